@@ -1,0 +1,54 @@
+#include "app/LaunchRequests.h"
+
+LaunchRequests& LaunchRequests::getInstance()
+{
+    static LaunchRequests instance;
+    return instance;
+}
+
+juce::String LaunchRequests::pathFromCommandLine (const juce::String& commandLine)
+{
+    if (commandLine.length() <= 2)
+        return {};
+
+    if (commandLine.startsWithChar ('"'))
+        return commandLine.substring (1, commandLine.length() - 1);
+
+    return commandLine;
+}
+
+void LaunchRequests::handleCommandLine (const juce::String& commandLine)
+{
+    const auto path = pathFromCommandLine (commandLine);
+    if (path.isEmpty())
+        return;
+
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
+                                                        : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto extension = file.getFileExtension();
+
+    if (extension == ".qntl")
+    {
+        if (handler != nullptr)
+            handler->importBookmarkList (file.getFullPathName());
+    }
+    else if (extension == ".qnt")
+    {
+        if (uiReady && handler != nullptr)
+            handler->installPackage (file.getFullPathName());
+        else
+            pendingPackagePath = file.getFullPathName();
+    }
+}
+
+void LaunchRequests::installPendingPackage()
+{
+    if (pendingPackagePath.isEmpty())
+        return;
+
+    const auto path = pendingPackagePath;
+    pendingPackagePath.clear();
+
+    if (handler != nullptr)
+        handler->installPackage (path);
+}

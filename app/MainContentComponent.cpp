@@ -1,0 +1,338 @@
+#include "app/MainContentComponent.h"
+
+#include "app/Resources.h"
+#include "transport/DeviceSampleRate.h"
+
+namespace
+{
+constexpr juce::uint32 faceColour = 0xFFEFF1F3;
+constexpr juce::uint32 outlineColour = 0xFF5A5A5A;
+constexpr juce::uint32 captionColour = 0xFF131313;
+constexpr juce::uint32 heldCaptionColour = 0xFFD58100;
+constexpr juce::uint32 textButtonColour = 0xFF575C62;
+constexpr int stateSyncPeriodMs = 15;
+
+void quitApplication()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+} // namespace
+
+MainContentComponent* MainContentComponent::instance = nullptr;
+
+MainContentComponent* MainContentComponent::getInstance()
+{
+    if (instance == nullptr)
+    {
+        instance = new MainContentComponent();
+        instance->setUp();
+    }
+    return instance;
+}
+
+void MainContentComponent::deleteInstance()
+{
+    delete instance;
+}
+
+MainContentComponent::MainContentComponent() = default;
+
+MainContentComponent::~MainContentComponent()
+{
+    stopTimer();
+    shutdownAudio();
+
+    for (auto* knob : { &volumeKnob, &speedKnob })
+        knob->setLookAndFeel (nullptr);
+    for (auto* button : { &closeButton, &prefButton })
+        button->setLookAndFeel (nullptr);
+
+    if (instance == this)
+        instance = nullptr;
+}
+
+void MainContentComponent::setUpImageButton (juce::ImageButton& button, const juce::String& name,
+                                             const juce::String& tooltip)
+{
+    const auto off = getResourceImage ((name + "Off_png").toRawUTF8());
+    const auto over = getResourceImage ((name + "Over_png").toRawUTF8());
+    auto on = getResourceImage ((name + "On_png").toRawUTF8());
+    if (! on.isValid())
+        on = over;
+
+    button.setName (name);
+    button.setImages (false, true, true, off, 1.0f, {}, over, 1.0f, {}, on, 1.0f, {});
+    button.setTooltip (tooltip);
+    button.addListener (this);
+}
+
+void MainContentComponent::setUp()
+{
+    setName ("Main Controller");
+
+    setUpImageButton (playButton, "play", "Play");
+    labelledPlay = std::make_unique<PlayerLabeledButton> ("", playButton);
+    addAndMakeVisible (*labelledPlay);
+    playButton.setEnabled (false);
+
+    setUpImageButton (pauseButton, "pause", "Pause");
+    labelledPause = std::make_unique<PlayerLabeledButton> ("", pauseButton);
+    addChildComponent (*labelledPause);
+
+    setUpImageButton (nextBarButton, "nextBar", "Go Next Bar");
+    nextBarButton.addShortcut (juce::KeyPress (juce::KeyPress::rightKey));
+    nextBarButton.setEnabled (false);
+    setUpImageButton (previousBarButton, "previousBar", "Go Next Bar");
+    previousBarButton.addShortcut (juce::KeyPress (juce::KeyPress::leftKey));
+    previousBarButton.setEnabled (false);
+    labelledNextBar = std::make_unique<PlayerLabeledButton> ("", nextBarButton);
+    labelledPreviousBar = std::make_unique<PlayerLabeledButton> ("", previousBarButton);
+    addAndMakeVisible (*labelledNextBar);
+    addAndMakeVisible (*labelledPreviousBar);
+
+    // The pictures sit over the text buttons and let every click through to them.
+    for (auto* button : { &closeButton, &prefButton })
+    {
+        button->setLookAndFeel (&lookAndFeel);
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (textButtonColour));
+        button->addListener (this);
+        addAndMakeVisible (*button);
+    }
+    closeButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnBottom);
+    prefButton.setConnectedEdges (juce::Button::ConnectedOnRight | juce::Button::ConnectedOnBottom);
+
+    for (auto [picture, name, tooltip] : { std::tuple { &closePicture, "XPlayer", "close app button" },
+                                           std::tuple { &prefPicture, "pref", "Pref" } })
+    {
+        const auto off = getResourceImage ((juce::String (name) + "Off_png").toRawUTF8());
+        const auto over = getResourceImage ((juce::String (name) + "Over_png").toRawUTF8());
+        picture->setImages (false, true, true, off, 1.0f, {}, over, 1.0f, {}, over, 1.0f, {});
+        picture->setTooltip (tooltip);
+        picture->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*picture);
+    }
+
+    drawerButton.setName ("drawer");
+    const auto drawerPicture = getResourceImage ("tiroirButton_png");
+    drawerButton.setImages (false, true, true, drawerPicture, 1.0f, {}, drawerPicture, 0.8f, {}, drawerPicture, 0.6f, {});
+    drawerButton.setTooltip ("Open/Close Tiroir");
+    drawerButton.addShortcut (juce::KeyPress ('d'));
+    drawerButton.addListener (this);
+    drawerButton.setEnabled (false);
+    addAndMakeVisible (drawerButton);
+
+    setUpImageButton (rewindButton, "rewind", "Rewind");
+    rewindButton.addShortcut (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 0));
+    rewindButton.setEnabled (false);
+    setUpImageButton (fastForwardButton, "fastForward", "Fast Forward");
+    fastForwardButton.addShortcut (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0));
+    fastForwardButton.setEnabled (false);
+    labelledRewind = std::make_unique<PlayerLabeledButton> ("", rewindButton);
+    labelledFastForward = std::make_unique<PlayerLabeledButton> ("", fastForwardButton);
+    addAndMakeVisible (*labelledRewind);
+    addAndMakeVisible (*labelledFastForward);
+
+    for (auto [knob, minimum, maximum] : { std::tuple { &volumeKnob, -100.0, 40.0 }, std::tuple { &speedKnob, -33.0, 33.0 } })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        knob->setRange (minimum, maximum, 1.0);
+        knob->setValue (0.0, juce::sendNotificationAsync);
+        knob->setLookAndFeel (&lookAndFeel);
+        knob->addListener (this);
+    }
+    labelledVolume = std::make_unique<PlayerLabeledButton> ("VOLUME", volumeKnob);
+    labelledSpeed = std::make_unique<PlayerLabeledButton> ("SPEED", speedKnob);
+    addAndMakeVisible (*labelledVolume);
+    addAndMakeVisible (*labelledSpeed);
+
+    setOpaque (false);
+
+    setUpImageButton (scoreButton, "scoreWindow", "Open Score");
+    scoreButton.addShortcut (juce::KeyPress ('s'));
+    scoreButton.setEnabled (false);
+    labelledScore = std::make_unique<PlayerLabeledButton> ("SCORE", scoreButton);
+    labelledScore->setToggledColour (juce::Colour (0xFF4A0F81));
+    labelledScore->setOverColour (juce::Colour (0xFF4A0F81));
+    addAndMakeVisible (*labelledScore);
+
+    setUpImageButton (orchestraButton, "monitoringWindow", "Orchestra Window");
+    orchestraButton.setToggleState (false, juce::dontSendNotification);
+    labelledOrchestra = std::make_unique<PlayerLabeledButton> ("ORCHESTRA", orchestraButton);
+    labelledOrchestra->setOverColour (juce::Colour (0xFF3E5946));
+    labelledOrchestra->setToggledColour (juce::Colour (0xFF018E33));
+    addAndMakeVisible (*labelledOrchestra);
+
+    for (auto* held : { labelledNextBar.get(), labelledPreviousBar.get(), labelledRewind.get(), labelledFastForward.get() })
+        held->setOverColour (juce::Colour (captionColour));
+
+    // No device is not an error: the window works and stays silent.
+    setAudioChannels (0, 2);
+
+    startTimer (stateSyncPeriodMs);
+
+    setSize (defaultWidth, closedHeight);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        setCentrePosition (display->userArea.getCentre());
+
+    labelledVolume->setUnit ("dB");
+    labelledSpeed->setUnit ("%");
+
+    setWantsKeyboardFocus (true);
+    addKeyListener (this);
+}
+
+void MainContentComponent::setPlaying (bool shouldPlay)
+{
+    labelledPlay->setVisible (! shouldPlay);
+    labelledPause->setVisible (shouldPlay);
+}
+
+//==============================================================================
+void MainContentComponent::prepareToPlay (int, double sampleRate)
+{
+    DeviceSampleRate::set ((int) sampleRate);
+}
+
+void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
+{
+    bufferToFill.clearActiveBufferRegion();
+}
+
+void MainContentComponent::releaseResources() {}
+
+//==============================================================================
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    const auto face = juce::Rectangle<int> (1, 21, getWidth() - 2, 127);
+    g.setColour (juce::Colour (faceColour));
+    g.fillRect (face);
+    g.setColour (juce::Colour (outlineColour));
+    g.drawRect (face, 1);
+}
+
+void MainContentComponent::resized()
+{
+    const int w = getWidth();
+    const float half = (float) w / 2.0f - 17.5f;
+    const int c = (int) half;
+    constexpr int rowY = 87, cellW = 65, cellH = 61;
+
+    labelledVolume->setBounds (25, rowY, cellW, cellH);
+    labelledSpeed->setBounds (90, rowY, cellW, cellH);
+    labelledPlay->setBounds (c - 15, rowY, cellW, cellH);
+    labelledPause->setBounds (c - 15, rowY, cellW, cellH);
+    labelledRewind->setBounds ((int) (half - 65.0f) - 15, rowY, cellW, cellH);
+    labelledFastForward->setBounds ((int) (half + 65.0f) - 15, rowY, cellW, cellH);
+    labelledPreviousBar->setBounds ((int) (half - 130.0f) - 15, rowY, cellW, cellH);
+    labelledNextBar->setBounds ((int) (half + 130.0f) - 15, rowY, cellW, cellH);
+    labelledScore->setBounds ((int) ((float) w - 50.0f - 17.5f - 65.0f - 10.0f) - 15, rowY, cellW, cellH);
+    labelledOrchestra->setBounds ((int) ((float) w - 50.0f - 17.5f - 10.0f) - 15, rowY, cellW, cellH);
+
+    drawerButton.setBounds (7, 130, 15, 15);
+    closePicture.setBounds (w - 16, 3, 12, 16);
+    closeButton.setBounds (w - 18, 0, 17, 22);
+    prefPicture.setBounds (4, 3, 12, 16);
+    prefButton.setBounds (1, 0, 18, 22);
+}
+
+//==============================================================================
+void MainContentComponent::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (EdgeResizer::isOverEdge (e.x, getWidth()) ? juce::MouseCursor::LeftRightResizeCursor
+                                                              : juce::MouseCursor::NormalCursor);
+}
+
+void MainContentComponent::mouseDown (const juce::MouseEvent& e)
+{
+    resizeMode = EdgeResizer::modeForPress (e.x, getWidth());
+    boundsAtMouseDown = getBounds();
+
+    if (resizeMode == EdgeResizer::none)
+        dragger.startDraggingComponent (this, e);
+}
+
+void MainContentComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (resizeMode == EdgeResizer::none)
+    {
+        dragger.dragComponent (this, e, nullptr);
+        return;
+    }
+
+    const int dx = e.getScreenX() - e.getMouseDownScreenX();
+    setBounds (EdgeResizer::boundsForDrag (resizeMode, boundsAtMouseDown, dx));
+}
+
+void MainContentComponent::mouseUp (const juce::MouseEvent&)
+{
+    resizeMode = EdgeResizer::none;
+}
+
+//==============================================================================
+bool MainContentComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return keyPressed (key);
+}
+
+bool MainContentComponent::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (key == juce::KeyPress (juce::KeyPress::spaceKey) || key.getKeyCode() == juce::KeyPress::playKey)
+    {
+        setPlaying (labelledPlay->isVisible());
+        return true;
+    }
+    if (key == juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0))
+    {
+        labelledVolume->nudge (3.0);
+        return true;
+    }
+    if (key == juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0))
+    {
+        labelledVolume->nudge (-3.0);
+        return true;
+    }
+    if (mods.isCtrlDown() && (key.getKeyCode() == '=' || key.getKeyCode() == '-'))
+    {
+        labelledSpeed->nudge (key.getKeyCode() == '=' ? 5.0 : -5.0);
+        return true;
+    }
+    if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))
+    {
+        quitApplication();
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+void MainContentComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &playButton)
+        setPlaying (true);
+    else if (button == &pauseButton)
+        setPlaying (false);
+    else if (button == &closeButton)
+        quitApplication();
+}
+
+void MainContentComponent::buttonStateChanged (juce::Button* button)
+{
+    const std::pair<juce::Button*, PlayerLabeledButton*> navigation[] = {
+        { &nextBarButton, labelledNextBar.get() }, { &previousBarButton, labelledPreviousBar.get() },
+        { &rewindButton, labelledRewind.get() }, { &fastForwardButton, labelledFastForward.get() }
+    };
+
+    for (auto [navigationButton, labelled] : navigation)
+        if (button == navigationButton && labelled != nullptr)
+            labelled->setToggledColour (juce::Colour (button->isDown() ? heldCaptionColour : captionColour));
+}
+
+void MainContentComponent::sliderValueChanged (juce::Slider*) {}
+
+void MainContentComponent::sliderDragEnded (juce::Slider*) {}
+
+void MainContentComponent::timerCallback() {}

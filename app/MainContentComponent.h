@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "app/EdgeResizer.h"
+#include "app/PlayerLookAndFeel.h"
+#include "transport/PlayerLabeledButton.h"
+
+/** The player window: a borderless desktop window with the transport buttons, the volume
+    and speed knobs, the close and preferences buttons, moved by dragging its body and
+    resized at its left and right edges. It is also the audio source of the default output
+    device (two channels, no input).
+
+    One instance per process, created and set up by getInstance(). Everything runs on the
+    message thread except prepareToPlay, getNextAudioBlock and releaseResources, which run
+    on the audio device's thread.
+*/
+class MainContentComponent : public juce::AudioAppComponent,
+                             public juce::Button::Listener,
+                             public juce::Slider::Listener,
+                             public juce::KeyListener,
+                             private juce::Timer
+{
+public:
+    /** The single instance, created and set up on first use. */
+    static MainContentComponent* getInstance();
+    static MainContentComponent* getInstanceWithoutCreating() noexcept { return instance; }
+    static void deleteInstance();
+
+    ~MainContentComponent() override;
+
+    /** true: show pause, hide play; false: the opposite. */
+    void setPlaying (bool shouldPlay);
+
+    //==============================================================================
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+    void releaseResources() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
+    void buttonClicked (juce::Button*) override;
+    void buttonStateChanged (juce::Button*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+
+    static constexpr int defaultWidth = 990;
+    static constexpr int closedHeight = 150;
+
+    /** The transport controls, for the parts that enable them and for tests. */
+    juce::ImageButton playButton, pauseButton, nextBarButton, previousBarButton, rewindButton,
+        fastForwardButton, scoreButton, orchestraButton, drawerButton;
+    juce::Slider volumeKnob, speedKnob;
+
+private:
+    MainContentComponent();
+    void setUp();
+    void timerCallback() override;
+    void setUpImageButton (juce::ImageButton&, const juce::String& name, const juce::String& tooltip);
+
+    static MainContentComponent* instance;
+
+    PlayerLookAndFeel lookAndFeel;
+    std::unique_ptr<PlayerLabeledButton> labelledPlay, labelledPause, labelledNextBar, labelledPreviousBar,
+        labelledRewind, labelledFastForward, labelledScore, labelledOrchestra, labelledVolume, labelledSpeed;
+    juce::TextButton closeButton, prefButton;
+    juce::ImageButton closePicture, prefPicture;
+    juce::TooltipWindow tooltips { this };
+
+    juce::ComponentDragger dragger;
+    EdgeResizer::Mode resizeMode = EdgeResizer::none;
+    juce::Rectangle<int> boundsAtMouseDown;
+
+    JUCE_DECLARE_NON_COPYABLE (MainContentComponent)
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+class MainContentComponent;
+
+/** Not a window of its own: the object that creates the player window 300 ms after
+    start-up (once the message loop runs) and deletes it at shutdown. Its timer fires once.
+    Message thread. */
+class MainWindow : public juce::Timer
+{
+public:
+    explicit MainWindow (const juce::String& name);
+    ~MainWindow() override;
+
+    void timerCallback() override;
+
+    MainContentComponent* getContent() const noexcept { return content; }
+
+    static constexpr int startDelayMs = 300;
+
+private:
+    MainContentComponent* content = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (MainWindow)
+};

@@ -1,0 +1,49 @@
+#include "app/PlayerLookAndFeel.h"
+
+#include "app/Resources.h"
+
+PlayerLookAndFeel::PlayerLookAndFeel()
+    : knobBackground (getResourceImage ("knobBackground_png")),
+      knobHandle (getResourceImage ("knobRotaryHandle_png"))
+{
+    setColour (juce::TextButton::buttonColourId, juce::Colour (0xFF575C62));
+}
+
+void PlayerLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
+    const auto side = juce::jmin (area.getWidth(), area.getHeight());
+    const auto square = area.withSizeKeepingCentre (side, side);
+    const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+
+    if (! slider.isEnabled())
+        g.setOpacity (0.5f);
+
+    if (knobBackground.isValid())
+        g.drawImage (knobBackground, square, juce::RectanglePlacement::centred);
+    else
+        LookAndFeel_V4::drawRotarySlider (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider);
+
+    if (knobHandle.isValid())
+    {
+        const auto transform = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                                   .getTransformToFit (knobHandle.getBounds().toFloat(), square)
+                                   .followedBy (juce::AffineTransform::rotation (angle, square.getCentreX(),
+                                                                                 square.getCentreY()));
+        g.drawImageTransformed (knobHandle, transform);
+    }
+}
+
+void PlayerLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                              bool isMouseOverButton, bool isButtonDown)
+{
+    auto colour = backgroundColour;
+    if (isButtonDown)
+        colour = colour.darker (0.3f);
+    else if (isMouseOverButton)
+        colour = colour.brighter (0.15f);
+
+    g.setColour (colour);
+    g.fillRect (button.getLocalBounds());
+}

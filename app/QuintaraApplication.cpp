@@ -1,0 +1,67 @@
+#include "app/QuintaraApplication.h"
+
+#include "app/FileTypeRegistration.h"
+#include "app/LaunchRequests.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstanceChannel.h"
+
+namespace
+{
+// Stands in for the package installer and the bookmark-list import until they exist:
+// it only reports what it was handed.
+struct UnavailableLaunchHandler : LaunchRequests::Handler
+{
+    void installPackage (const juce::String& path) override
+    {
+        std::cerr << "Quintara: package received, but installing packages is not available yet: "
+                  << path << std::endl;
+    }
+
+    void importBookmarkList (const juce::String& path) override
+    {
+        std::cerr << "Quintara: bookmark list received, but importing lists is not available yet: "
+                  << path << std::endl;
+    }
+};
+
+UnavailableLaunchHandler unavailableHandler;
+} // namespace
+
+Audio_AudioBasics_PlayingSoundFilesApplication::Audio_AudioBasics_PlayingSoundFilesApplication() = default;
+Audio_AudioBasics_PlayingSoundFilesApplication::~Audio_AudioBasics_PlayingSoundFilesApplication() = default;
+
+const juce::String Audio_AudioBasics_PlayingSoundFilesApplication::getApplicationName() { return "Quintara"; }
+const juce::String Audio_AudioBasics_PlayingSoundFilesApplication::getApplicationVersion() { return "1.1.3"; }
+bool Audio_AudioBasics_PlayingSoundFilesApplication::moreThanOneInstanceAllowed() { return false; }
+
+void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::String& commandLine)
+{
+    LaunchRequests::getInstance().setHandler (&unavailableHandler);
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+    FileTypeRegistration::registerFileTypes (juce::File::getSpecialLocation (juce::File::currentExecutableFile),
+                                             FileTypeRegistration::userDataHome());
+
+    SingleInstanceChannel::getInstance().startListening ([this] (const juce::String& line) {
+        anotherInstanceStarted (line);
+    });
+
+    anotherInstanceStarted (commandLine);
+}
+
+void Audio_AudioBasics_PlayingSoundFilesApplication::shutdown()
+{
+    SingleInstanceChannel::getInstance().stopListening();
+    mainWindow = nullptr;
+}
+
+void Audio_AudioBasics_PlayingSoundFilesApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    LaunchRequests::getInstance().handleCommandLine (commandLine);
+}
+
+void Audio_AudioBasics_PlayingSoundFilesApplication::systemRequestedQuit()
+{
+    quit();
+}
