@@ -1,6 +1,8 @@
 #include "app/MainContentComponent.h"
 
 #include "app/Resources.h"
+#include "localisation/Captions.h"
+#include "localisation/SettingsManager.h"
 #include "transport/DeviceSampleRate.h"
 
 namespace
@@ -142,8 +144,8 @@ void MainContentComponent::setUp()
         knob->setLookAndFeel (&lookAndFeel);
         knob->addListener (this);
     }
-    labelledVolume = std::make_unique<PlayerLabeledButton> ("VOLUME", volumeKnob);
-    labelledSpeed = std::make_unique<PlayerLabeledButton> ("SPEED", speedKnob);
+    labelledVolume = std::make_unique<PlayerLabeledButton> (getCaption ("VOLUME"), volumeKnob);
+    labelledSpeed = std::make_unique<PlayerLabeledButton> (getCaption ("SPEED"), speedKnob);
     addAndMakeVisible (*labelledVolume);
     addAndMakeVisible (*labelledSpeed);
 
@@ -152,14 +154,14 @@ void MainContentComponent::setUp()
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
     scoreButton.addShortcut (juce::KeyPress ('s'));
     scoreButton.setEnabled (false);
-    labelledScore = std::make_unique<PlayerLabeledButton> ("SCORE", scoreButton);
+    labelledScore = std::make_unique<PlayerLabeledButton> (getCaption ("SCORE"), scoreButton);
     labelledScore->setToggledColour (juce::Colour (0xFF4A0F81));
     labelledScore->setOverColour (juce::Colour (0xFF4A0F81));
     addAndMakeVisible (*labelledScore);
 
     setUpImageButton (orchestraButton, "monitoringWindow", "Orchestra Window");
     orchestraButton.setToggleState (false, juce::dontSendNotification);
-    labelledOrchestra = std::make_unique<PlayerLabeledButton> ("ORCHESTRA", orchestraButton);
+    labelledOrchestra = std::make_unique<PlayerLabeledButton> (getCaption ("ORCHESTRA"), orchestraButton);
     labelledOrchestra->setOverColour (juce::Colour (0xFF3E5946));
     labelledOrchestra->setToggledColour (juce::Colour (0xFF018E33));
     addAndMakeVisible (*labelledOrchestra);
@@ -317,6 +319,8 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         setPlaying (false);
     else if (button == &closeButton)
         quitApplication();
+    else if (button == &prefButton)
+        SettingsManager::getInstance()->showPreferences();
 }
 
 void MainContentComponent::buttonStateChanged (juce::Button* button)

@@ -2,9 +2,11 @@
 
 #include "app/LaunchRequests.h"
 #include "app/MainContentComponent.h"
+#include "localisation/Captions.h"
 
 MainWindow::MainWindow (const juce::String&)
 {
+    loadCaptions();
     startTimer (startDelayMs);
 }
 

@@ -4,6 +4,7 @@
 #include "app/LaunchRequests.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstanceChannel.h"
+#include "localisation/SettingsManager.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::Str
 {
     LaunchRequests::getInstance().setHandler (&unavailableHandler);
 
+    SettingsManager::getInstance()->readStartupLanguage();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 
     FileTypeRegistration::registerFileTypes (juce::File::getSpecialLocation (juce::File::currentExecutableFile),
@@ -54,6 +56,7 @@ void Audio_AudioBasics_PlayingSoundFilesApplication::shutdown()
 {
     SingleInstanceChannel::getInstance().stopListening();
     mainWindow = nullptr;
+    SettingsManager::deleteInstance();
 }
 
 void Audio_AudioBasics_PlayingSoundFilesApplication::anotherInstanceStarted (const juce::String& commandLine)

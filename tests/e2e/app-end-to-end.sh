@@ -88,6 +88,10 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# The language is already chosen: this test is about the window, not the first start.
+mkdir -p "$HOME/.config/Quintara"
+echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
+
 # The default ALSA device writes what it receives, as a WAV stream, into a pipe that is
 # read at about real-time speed, so the device keeps its normal pace.
 capture="$work/capture.wav"

@@ -11,6 +11,8 @@ the build embeds the committed files and does not run this script.
 import sys
 from pathlib import Path
 
+import captions
+
 # (column, section, shown, group, group "col", codes in catalogue order)
 CATALOGUE = [
     (0, "SECTION_WOODWINDS", True, "GROUP_FLUTES", 1, "001 002 003 004 005 006 007"),
@@ -267,6 +269,32 @@ def default_positions_xml():
     return lines
 
 
+def captions_xml(names):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "", "<CAPTIONS>"]
+
+    def element(key, en, fr):
+        fr_attribute = "" if fr is None else f' fr="{esc(fr)}"'
+        return f'  <{key} en="{esc(en)}"{fr_attribute}/>'
+
+    count = 0
+    for title, entries in captions.GROUPS:
+        lines.append(f"  <!-- {title} -->")
+        for key, en, fr in entries:
+            lines.append(element(key, en, fr))
+            count += 1
+    lines.append("  <!-- Instruments -->")
+    for code in range(1, 159):
+        code = f"{code:03d}"
+        if code == "075":
+            lines.append(element("INSTRUMENT_075", "", None))
+        else:
+            lines.append(element("INSTRUMENT_" + code, names[code], captions.french_instrument_name(names[code])))
+        count += 1
+    lines.append("</CAPTIONS>")
+    assert count == 295, count
+    return lines
+
+
 def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else "resources")
     names = english_names()
@@ -274,6 +302,7 @@ def main():
     assert len(all_codes) == 157 and len(set(all_codes)) == 157
     assert set(names) == set(all_codes), set(all_codes) ^ set(names)
     write(out / "mappingInstruments.xml", catalogue_xml(names))
+    write(out / "mappingCaption.xml", captions_xml(names))
     write(out / "defaultQNTB.xml", default_metadata_xml())
     write(out / "gridOrchestra.xml", grid_xml(names))
     write(out / "gridOrchestraDefaultPosition.xml", default_positions_xml())

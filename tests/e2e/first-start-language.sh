@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# First start in an isolated HOME without settings: the language chooser appears;
+# choosing "Français" stores LANGUAGE "1" and the player window shows French captions in
+# the same run; the next start shows no chooser.
+#
+#     first-start-language.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
+set -euo pipefail
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+find_window() { # NAME SECONDS
+    local wid=""
+    for _ in $(seq 1 $(($2 * 5))); do
+        wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && break
+        sleep 0.2
+    done
+    echo "$wid"
+}
+
+scenario() {
+    # First start: the chooser, then French.
+    "$app" > "$work/first.log" 2>&1 &
+    local pid=$!
+    local chooser
+    chooser=$(find_window "Welcome To Quintara" 20)
+    [ -n "$chooser" ] || fail "the language chooser did not appear"
+    sleep 1
+    import -window "$chooser" "$artifacts/language-chooser.png"
+    [ -s "$HOME/.config/Quintara/settings.xml" ] && fail "settings were written before the user chose"
+
+    # The combo box, its "Français" item, then OK (window coordinates of the alert's layout).
+    xdotool mousemove --window "$chooser" 175 118 click 1
+    sleep 0.7
+    xdotool mousemove --window "$chooser" 90 162 click 1
+    sleep 0.5
+    import -window "$chooser" "$artifacts/language-chooser-french.png"
+    xdotool mousemove --window "$chooser" 118 170 click 1
+
+    local player
+    player=$(find_window "Main Controller" 20)
+    [ -n "$player" ] || fail "the player window did not appear after the chooser"
+    sleep 1.5
+    import -window "$player" "$artifacts/player-window-french.png"
+    grep -q '<LANGUAGE value="1"/>' "$HOME/.config/Quintara/settings.xml" || fail "LANGUAGE 1 was not stored"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+
+    # Next start: straight to the player.
+    "$app" > "$work/second.log" 2>&1 &
+    pid=$!
+    player=$(find_window "Main Controller" 20)
+    [ -n "$player" ] || fail "the player window did not appear on the next start"
+    [ -z "$(xdotool search --name '^Welcome To Quintara$' 2>/dev/null || true)" ] || fail "the chooser came back"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+}
+
+if [ "${1:-}" = "--scenario" ]; then
+    scenario
+    exit 0
+fi
+
+app=$(readlink -f "$1")
+artifacts=${2:-$(dirname "$app")/e2e-artifacts}
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# No sound card is needed here: the default device discards what it gets.
+printf 'pcm.!default { type null }\n' > "$HOME/.asoundrc"
+
+export app artifacts work
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --scenario
+
+# The captions themselves are in the screenshots saved in the artifact folder.
+echo "first start: chooser shown, French stored, no chooser on the next start"
