@@ -1,6 +1,7 @@
 #include "app/MainContentComponent.h"
 
 #include "app/Resources.h"
+#include "audio/InstrumentMapper.h"
 #include "localisation/Captions.h"
 #include "localisation/SettingsManager.h"
 #include "transport/DeviceSampleRate.h"
@@ -183,6 +184,7 @@ void MainContentComponent::setUp()
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
+    InstrumentMapper::getInstance()->registerKeyListenerOn (*this);
 }
 
 void MainContentComponent::setPlaying (bool shouldPlay)

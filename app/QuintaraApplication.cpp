@@ -4,6 +4,7 @@
 #include "app/LaunchRequests.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstanceChannel.h"
+#include "audio/InstrumentMapper.h"
 #include "localisation/SettingsManager.h"
 
 namespace
@@ -56,6 +57,7 @@ void Audio_AudioBasics_PlayingSoundFilesApplication::shutdown()
 {
     SingleInstanceChannel::getInstance().stopListening();
     mainWindow = nullptr;
+    InstrumentMapper::deleteInstance();
     SettingsManager::deleteInstance();
 }
 
