@@ -1,5 +1,6 @@
 #include "localisation/SettingsManager.h"
 
+#include "app/SafeXml.h"
 #include "localisation/Captions.h"
 #include "store/StoreAddress.h"
 
@@ -9,9 +10,7 @@ namespace
 {
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-    return juce::parseXML (file);
+    return SafeXml::parse (file);
 }
 
 int firstChildValue (const juce::XmlElement& root, const juce::String& tag)

@@ -1,0 +1,91 @@
+#include "pieces/LibraryPaths.h"
+
+juce::File LibraryPaths::documentsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
+
+juce::File LibraryPaths::childFolder (const juce::File& parent, const char* child)
+{
+    const juce::File folder (parent.getFullPathName() + child);
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+juce::File LibraryPaths::dataFolder() { return childFolder (documentsFolder(), "/Quintara"); }
+juce::File LibraryPaths::libraryFolder() { return childFolder (dataFolder(), "/Library"); }
+juce::File LibraryPaths::userLibraryFolder() { return childFolder (libraryFolder(), "/UserLib"); }
+juce::File LibraryPaths::storeLibraryFolder() { return childFolder (libraryFolder(), "/QuintaraLib"); }
+juce::File LibraryPaths::bookmarkListsFolder() { return childFolder (dataFolder(), "/BookmarkLists"); }
+
+bool LibraryPaths::isSafeFolderName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
+        && ! name.containsChar (0);
+}
+
+juce::File LibraryPaths::composerFolder (bool isUser, const juce::String& composer, bool create)
+{
+    if (! isSafeFolderName (composer))
+        return {};
+
+    // Joined as text: getChildFile would take a leading '~' for a home folder.
+    const juce::File folder (libraryFolder (isUser).getFullPathName() + "/" + composer);
+    if (create && ! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+juce::File LibraryPaths::pieceFolder (const PieceId& id)
+{
+    if (! isSafeFolderName (id.composerName) || ! isSafeFolderName (id.pieceName))
+        return {};
+
+    return juce::File (composerFolder (id.isUser, id.composerName, false).getFullPathName() + "/" + id.pieceName + ".qnt");
+}
+
+juce::StringArray LibraryPaths::listComposers (bool isUser)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (libraryFolder (isUser), false, "*",
+                                                            juce::File::findDirectories))
+        names.add (entry.getFile().getFileName());
+    return names;
+}
+
+juce::StringArray LibraryPaths::listPieces (bool isUser, const juce::String& composer)
+{
+    juce::StringArray names;
+    const auto folder = composerFolder (isUser, composer, false);
+    if (! folder.isDirectory())
+        return names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.qnt",
+                                                            juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileNameWithoutExtension());
+    return names;
+}
+
+LibraryPaths::PieceNameParts LibraryPaths::splitPieceName (const juce::String& pieceName)
+{
+    juce::StringArray fields;
+    for (int start = 0;;)
+    {
+        const int end = pieceName.indexOfChar (start, '_');
+        fields.add (pieceName.substring (start, end < 0 ? pieceName.length() : end));
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+
+    PieceNameParts parts;
+    if (fields.size() < 3)
+        return parts;
+
+    parts.composer = fields[0];
+    parts.title = fields[1];
+    parts.detail = fields[2];
+    parts.scoreInfo = fields[3];
+    return parts;
+}

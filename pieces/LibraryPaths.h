@@ -1,0 +1,50 @@
+#pragma once
+
+#include "pieces/PieceId.h"
+
+/** Where the libraries live on disk and how their paths are formed:
+    documents/Quintara/Library/{UserLib,QuintaraLib}/COMPOSER/PIECE.qnt, and
+    documents/Quintara/BookmarkLists. Nothing is cached: every listing reads the disk.
+
+    Composer and piece names come from outside (package metadata, the store's catalogue,
+    the user's dialogs). composerFolder and pieceFolder are the only places where such a
+    name is joined into a path, and both refuse a name that could leave its library: empty,
+    "." or "..", or holding '/', '\' or a NUL. Any thread.
+*/
+class LibraryPaths
+{
+public:
+    struct PieceNameParts
+    {
+        juce::String composer, title, detail, scoreInfo;
+    };
+
+    static juce::File documentsFolder();
+    static juce::File dataFolder();
+    static juce::File libraryFolder();
+    static juce::File userLibraryFolder();
+    static juce::File storeLibraryFolder();
+    static juce::File bookmarkListsFolder();
+    static juce::File libraryFolder (bool isUser) { return isUser ? userLibraryFolder() : storeLibraryFolder(); }
+
+    /** The library's child named composer, created when asked; an invalid file for a
+        name that is not a safe folder name. */
+    static juce::File composerFolder (bool isUser, const juce::String& composer, bool create);
+
+    /** library/composer/piece.qnt; an invalid file when either name is empty or unsafe.
+        Nothing is created. */
+    static juce::File pieceFolder (const PieceId& id);
+
+    static juce::StringArray listComposers (bool isUser);
+    static juce::StringArray listPieces (bool isUser, const juce::String& composer);
+
+    /** composer_title_detail[_scoreInfo]; fewer than three fields give four empty parts. */
+    static PieceNameParts splitPieceName (const juce::String& pieceName);
+    static juce::String displayName (const PieceId& id) { return id.composerName + " / " + id.pieceName; }
+
+    /** Whether a name can be a folder of its own inside a library. */
+    static bool isSafeFolderName (const juce::String& name);
+
+private:
+    static juce::File childFolder (const juce::File& parent, const char* child);
+};

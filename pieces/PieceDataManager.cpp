@@ -1,0 +1,232 @@
+#include "pieces/PieceDataManager.h"
+
+#include "app/Resources.h"
+#include "app/SafeXml.h"
+#include "audio/DecimalText.h"
+#include "transport/BarNavigator.h"
+
+PieceDataManager* PieceDataManager::instance = nullptr;
+
+PieceDataManager::PieceDataManager()
+{
+    registerIntValue ("MUTE_KEYBOARDS_1", &values.muteKeyboards1);
+    registerIntValue ("MUTE_KEYBOARDS_2", &values.muteKeyboards2);
+    registerFloatValue ("PEAK", &values.peak, false);
+    registerFloatValue ("VOLUME_MULT", &values.volumeMult, false);
+}
+
+PieceDataManager::~PieceDataManager()
+{
+    if (instance == this)
+        instance = nullptr;
+}
+
+PieceDataManager* PieceDataManager::getInstance()
+{
+    if (instance == nullptr)
+        instance = new PieceDataManager();
+    return instance;
+}
+
+void PieceDataManager::deleteInstance()
+{
+    delete instance;
+}
+
+//==============================================================================
+void PieceDataManager::registerIntValue (const juce::String& key, int* value)
+{
+    const juce::ScopedLock sl (lock);
+    intValues[key] = value;
+}
+
+void PieceDataManager::registerFloatValue (const juce::String& key, float* value, bool hasDefault)
+{
+    const juce::ScopedLock sl (lock);
+    floatValues[key] = { value, *value, hasDefault };
+}
+
+void PieceDataManager::registerStringValue (const juce::String& key, juce::String* value)
+{
+    const juce::ScopedLock sl (lock);
+    stringValues[key] = value;
+}
+
+void PieceDataManager::unregisterValue (const juce::String& key, const void* value)
+{
+    const juce::ScopedLock sl (lock);
+    if (auto i = intValues.find (key); i != intValues.end() && i->second == value)
+        intValues.erase (i);
+    if (auto f = floatValues.find (key); f != floatValues.end() && f->second.value == value)
+        floatValues.erase (f);
+    if (auto s = stringValues.find (key); s != stringValues.end() && s->second == value)
+        stringValues.erase (s);
+}
+
+void PieceDataManager::setGridPositions (GridPositions* newGrid)
+{
+    const juce::ScopedLock sl (lock);
+    grid = newGrid;
+    if (grid != nullptr && keptGridPositions != nullptr)
+        grid->applyPositions (*keptGridPositions);
+    keptGridPositions.reset();
+}
+
+//==============================================================================
+void PieceDataManager::loadPiece (const juce::File& pieceFolder)
+{
+    const juce::ScopedLock sl (lock);
+
+    document.reset();
+    document = SafeXml::parse (metadataFile (pieceFolder));
+
+    auto* global = document != nullptr ? document->getChildByName ("GLOBAL") : nullptr;
+    if (global == nullptr)
+        return;
+
+    for (auto& [key, value] : intValues)
+        if (auto* element = global->getChildByName (key); element != nullptr && element->hasAttribute ("value"))
+            *value = element->getStringAttribute ("value").getIntValue();
+
+    for (auto& [key, entry] : floatValues)
+    {
+        if (auto* element = global->getChildByName (key))
+        {
+            if (element->hasAttribute ("value"))
+                *entry.value = (float) element->getStringAttribute ("value").getDoubleValue();
+            else if (entry.hasDefault)
+                *entry.value = entry.defaultValue;
+        }
+    }
+
+    // Strings never carry over from the previous piece; numbers do.
+    for (auto& [key, value] : stringValues)
+    {
+        auto* element = global->getChildByName (key);
+        *value = element != nullptr ? element->getStringAttribute ("value") : juce::String();
+    }
+
+    BarNavigator::getInstance()->loadBars (document->getChildByName ("BARS"));
+
+    if (auto* positions = document->getChildByName ("POSITIONS_INSTRUMENTS_GRID"))
+    {
+        if (grid != nullptr)
+            grid->applyPositions (*positions);
+        else
+            keptGridPositions = std::make_unique<juce::XmlElement> (*positions);
+    }
+
+    loadComposerPicture (pieceFolder);
+}
+
+std::unique_ptr<juce::XmlElement> PieceDataManager::createDocument()
+{
+    const juce::ScopedLock sl (lock);
+
+    auto root = std::make_unique<juce::XmlElement> ("PIECE_DATA");
+    auto* global = root->createNewChildElement ("GLOBAL");
+    for (auto& [key, value] : intValues)
+        global->createNewChildElement (key)->setAttribute ("value", juce::String (*value));
+    for (auto& [key, entry] : floatValues)
+        global->createNewChildElement (key)->setAttribute ("value", DecimalText::fromDouble ((double) *entry.value));
+    for (auto& [key, value] : stringValues)
+        global->createNewChildElement (key)->setAttribute ("value", *value);
+
+    if (auto bars = BarNavigator::getInstance()->createBarsXml())
+        root->addChildElement (bars.release());
+
+    if (grid != nullptr)
+    {
+        if (auto positions = grid->createPositionsXml())
+            root->addChildElement (positions.release());
+    }
+    else if (keptGridPositions != nullptr)
+    {
+        root->addChildElement (new juce::XmlElement (*keptGridPositions));
+    }
+
+    auto* install = root->createNewChildElement ("INSTALL");
+    install->createNewChildElement ("ComposerFolder")->setAttribute ("value", composerFolder);
+    install->createNewChildElement ("IsUserFile")->setAttribute ("value", isUserFile ? "1" : "0");
+    return root;
+}
+
+void PieceDataManager::savePiece (const juce::File& pieceFolder)
+{
+    const juce::ScopedLock sl (lock);
+    document = createDocument();
+    document->writeTo (metadataFile (pieceFolder));
+}
+
+void PieceDataManager::setInstallInfo (const juce::String& composer, bool userFile)
+{
+    const juce::ScopedLock sl (lock);
+    composerFolder = composer;
+    isUserFile = userFile;
+}
+
+bool PieceDataManager::readInstallInfo (const juce::File& pieceFolder, juce::String& composer, bool& userFile)
+{
+    const juce::ScopedLock sl (lock);
+
+    document = SafeXml::parse (metadataFile (pieceFolder));
+    if (document == nullptr)
+        return false;
+
+    if (auto* install = document->getChildByName ("INSTALL"))
+    {
+        auto* folder = install->getChildByName ("ComposerFolder");
+        composer = folder != nullptr ? folder->getStringAttribute ("value") : juce::String();
+
+        auto* user = install->getChildByName ("IsUserFile");
+        userFile = user == nullptr || ! user->hasAttribute ("value") || DecimalText::toBool (user->getStringAttribute ("value"));
+    }
+    return true;
+}
+
+//==============================================================================
+void PieceDataManager::setPendingPicture (const juce::String& path)
+{
+    const juce::ScopedLock sl (lock);
+    pendingPicture = path;
+    composerPicture = juce::ImageFileFormat::loadFrom (juce::File (path));
+}
+
+void PieceDataManager::writeComposerPicture (const juce::File& destination)
+{
+    const juce::ScopedLock sl (lock);
+
+    const juce::File pending (pendingPicture);
+    if (pendingPicture.isNotEmpty() && juce::File::isAbsolutePath (pendingPicture) && pending.existsAsFile())
+    {
+        pending.copyFileTo (destination);
+    }
+    else
+    {
+        int size = 0;
+        if (const auto* bytes = getNamedResource ("defaultComposer_png", size))
+            destination.replaceWithData (bytes, (size_t) size);
+    }
+    pendingPicture.clear();
+}
+
+void PieceDataManager::loadComposerPicture (const juce::File& pieceFolder)
+{
+    const juce::ScopedLock sl (lock);
+    const auto picture = pieceFolder.getChildFile ("Composer.png");
+    if (picture.existsAsFile())
+        composerPicture = juce::ImageFileFormat::loadFrom (picture);
+}
+
+juce::Image PieceDataManager::getComposerPicture() const
+{
+    const juce::ScopedLock sl (lock);
+    return composerPicture;
+}
+
+void PieceDataManager::savePieceWithPicture (const juce::File& pieceFolder)
+{
+    const juce::ScopedLock sl (lock);
+    savePiece (pieceFolder);
+    writeComposerPicture (pieceFolder.getChildFile ("Composer.png"));
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+#include <juce_events/juce_events.h>
+
+#include "pieces/PieceValues.h"
+
+#include <map>
+
+/** The metadata store: reads a piece folder's "QuinMeta.qntb" into the registered
+    variables, the bar map and the stage grid, and writes them back.
+
+    The file is the system's format, shared with packages and other installations:
+    "PIECE_DATA" holding GLOBAL (one element per value: the integers, then the floats, then
+    the strings, each group ordered by key), BARS, POSITIONS_INSTRUMENTS_GRID and INSTALL,
+    written with CRLF line ends and two-space indentation. Missing numbers keep their value,
+    missing strings become empty, and a file without GLOBAL changes nothing at all.
+
+    Threads: the message thread and the installer, stereo-import and download workers all
+    use the store. Every operation takes the store's lock, and a worker that needs several
+    operations to stay together (read the install information, then save) holds getLock()
+    around them. Owners of registered variables read and write them on the message thread.
+*/
+class PieceDataManager : public juce::ChangeBroadcaster
+{
+public:
+    /** The stage grid's side of the file: it applies and produces the
+        "POSITIONS_INSTRUMENTS_GRID" element. */
+    struct GridPositions
+    {
+        virtual ~GridPositions() = default;
+        virtual void applyPositions (const juce::XmlElement& positions) = 0;
+        virtual std::unique_ptr<juce::XmlElement> createPositionsXml() = 0;
+    };
+
+    PieceDataManager();
+    ~PieceDataManager() override;
+
+    static PieceDataManager* getInstance();
+    static PieceDataManager* getInstanceWithoutCreating() noexcept { return instance; }
+    static void deleteInstance();
+
+    void registerIntValue (const juce::String& key, int* value);
+    void registerFloatValue (const juce::String& key, float* value, bool hasDefault);
+    void registerStringValue (const juce::String& key, juce::String* value);
+    /** Forgets a key while it still points at value (owners that go away call it). */
+    void unregisterValue (const juce::String& key, const void* value);
+
+    void loadPiece (const juce::File& pieceFolder);
+    void savePiece (const juce::File& pieceFolder);
+    void setInstallInfo (const juce::String& composerFolder, bool isUserFile);
+    /** Reads only INSTALL; false when the file does not parse. Without INSTALL the
+        outputs keep what the caller put in them. */
+    bool readInstallInfo (const juce::File& pieceFolder, juce::String& composer, bool& isUserFile);
+
+    static juce::File metadataFile (const juce::File& pieceFolder) { return pieceFolder.getChildFile ("QuinMeta.qntb"); }
+    static bool hasMetadataFile (const juce::File& folder) { return metadataFile (folder).existsAsFile(); }
+
+    void setPendingPicture (const juce::String& path);
+    void writeComposerPicture (const juce::File& destination);
+    void loadComposerPicture (const juce::File& pieceFolder);
+    juce::Image getComposerPicture() const;
+    void savePieceWithPicture (const juce::File& pieceFolder);
+
+    PieceValues& getPieceValues() noexcept { return values; }
+
+    /** The stage grid registers itself here; until it does, the store keeps the grid
+        element it last read and writes it back unchanged, so no file loses its stage. */
+    void setGridPositions (GridPositions* grid);
+
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    /** The whole document as it is written, for a piece's current state. */
+    std::unique_ptr<juce::XmlElement> createDocument();
+
+private:
+    struct FloatEntry
+    {
+        float* value;
+        float defaultValue;
+        bool hasDefault;
+    };
+
+    static PieceDataManager* instance;
+
+    juce::CriticalSection lock;
+    std::map<juce::String, int*> intValues;
+    std::map<juce::String, FloatEntry> floatValues;
+    std::map<juce::String, juce::String*> stringValues;
+    std::unique_ptr<juce::XmlElement> document;
+    juce::String composerFolder;
+    bool isUserFile = false;
+    juce::String pendingPicture;
+    juce::Image composerPicture;
+    PieceValues values;
+
+    GridPositions* grid = nullptr;
+    std::unique_ptr<juce::XmlElement> keptGridPositions;
+
+    JUCE_DECLARE_NON_COPYABLE (PieceDataManager)
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The open piece's date, version and total audio size, shown by the information drawer.
+    The date and version are stored in the metadata as "DATE" and "VERSION". Message
+    thread, or a worker that holds the metadata store's lock. */
+class PieceInfo
+{
+public:
+    PieceInfo();
+    ~PieceInfo();
+
+    static PieceInfo* getInstance();
+    static void deleteInstance();
+
+    juce::String date;
+    juce::String version { "1.0" };
+    juce::int64 totalAudioBytes = 0;
+
+    /** "YEAR MONTH DAY" with the month counted from 0: 24 June 2016 is "2016 5 24". */
+    static juce::String formatDate (juce::Time day);
+    /** Local midnight of a "YEAR MONTH DAY" text; anything but three fields is the epoch. */
+    static juce::Time parseDate (const juce::String& text);
+
+private:
+    static PieceInfo* instance;
+
+    JUCE_DECLARE_NON_COPYABLE (PieceInfo)
+};

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include "app/Resources.h"
+#include "pieces/PieceDataManager.h"
+#include "pieces/PieceId.h"
+#include "pieces/PieceInfo.h"
+#include "transport/BarNavigator.h"
+
+namespace
+{
+struct TempFolder
+{
+    juce::File folder = juce::File::createTempFile ("piece.qnt");
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+};
+
+// A store with every value the application registers, as after start-up.
+struct FullStore
+{
+    PieceDataManager store;
+    int encryptionType = 1;
+    juce::String descriptionEn, descriptionFr, userTop, date { "2016 5 24" }, version { "1.0" };
+
+    FullStore()
+    {
+        store.registerIntValue ("EncryptionType", &encryptionType);
+        store.registerStringValue ("COMPOSER_DESCRIPTION_EN", &descriptionEn);
+        store.registerStringValue ("COMPOSER_DESCRIPTION_FR", &descriptionFr);
+        store.registerStringValue ("PIECE_DESCRIPTION_USER_TOP", &userTop);
+        store.registerStringValue ("DATE", &date);
+        store.registerStringValue ("VERSION", &version);
+        BarNavigator::getInstance()->loadBars (nullptr);
+    }
+
+    void writeMetadata (const juce::File& folder, const juce::String& text)
+    {
+        PieceDataManager::metadataFile (folder).replaceWithText (text);
+    }
+};
+
+juce::String bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block.toString();
+}
+} // namespace
+
+TEST (PieceDataManager, SavesTheExactBytesOfTheFormat)
+{
+    TempFolder piece;
+    FullStore full;
+    full.store.getPieceValues().peak = 0.8f;
+    full.store.getPieceValues().volumeMult = 1.0f;
+    full.store.getPieceValues().muteKeyboards2 = -3;
+    full.descriptionEn = "Ludwig & \"Louis\" <van> Beethoven";
+    full.store.setInstallInfo ("Beethoven", false);
+    const auto bars = juce::parseXML ("<BARS><click sample=\"0\" index=\"0\"/><click sample=\"88200\" index=\"1\"/></BARS>");
+    BarNavigator::getInstance()->loadBars (bars.get());
+
+    full.store.savePiece (piece.folder);
+
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "\r\n"
+        "<PIECE_DATA>\r\n"
+        "  <GLOBAL>\r\n"
+        "    <EncryptionType value=\"1\"/>\r\n"
+        "    <MUTE_KEYBOARDS_1 value=\"0\"/>\r\n"
+        "    <MUTE_KEYBOARDS_2 value=\"-3\"/>\r\n"
+        "    <PEAK value=\"0.80000001192092895508\"/>\r\n"
+        "    <VOLUME_MULT value=\"1\"/>\r\n"
+        "    <COMPOSER_DESCRIPTION_EN value=\"Ludwig &amp; &quot;Louis&quot; &lt;van&gt; Beethoven\"/>\r\n"
+        "    <COMPOSER_DESCRIPTION_FR value=\"\"/>\r\n"
+        "    <DATE value=\"2016 5 24\"/>\r\n"
+        "    <PIECE_DESCRIPTION_USER_TOP value=\"\"/>\r\n"
+        "    <VERSION value=\"1.0\"/>\r\n"
+        "  </GLOBAL>\r\n"
+        "  <BARS>\r\n"
+        "    <click sample=\"0\" index=\"0\"/>\r\n"
+        "    <click sample=\"88200\" index=\"1\"/>\r\n"
+        "  </BARS>\r\n"
+        "  <INSTALL>\r\n"
+        "    <ComposerFolder value=\"Beethoven\"/>\r\n"
+        "    <IsUserFile value=\"0\"/>\r\n"
+        "  </INSTALL>\r\n"
+        "</PIECE_DATA>\r\n";
+
+    EXPECT_EQ (bytesOf (PieceDataManager::metadataFile (piece.folder)), expected);
+}
+
+TEST (PieceDataManager, FloatsAreWrittenWithTwentySignificantDigits)
+{
+    const std::pair<float, const char*> cases[] = {
+        { 0.8f, "0.80000001192092895508" }, { 0.1f, "0.10000000149011611938" }, { 1.0f, "1" }, { -1.0f, "-1" },
+        { 0.5f, "0.5" }, { 1234.5f, "1234.5" },
+    };
+
+    for (auto [value, text] : cases)
+    {
+        TempFolder piece;
+        PieceDataManager store;
+        store.getPieceValues().peak = value;
+        store.savePiece (piece.folder);
+        const auto xml = juce::parseXML (PieceDataManager::metadataFile (piece.folder));
+        EXPECT_EQ (xml->getChildByName ("GLOBAL")->getChildByName ("PEAK")->getStringAttribute ("value"), text) << value;
+    }
+}
+
+TEST (PieceDataManager, LoadingRules)
+{
+    TempFolder piece;
+    FullStore full;
+    full.store.getPieceValues().peak = 0.25f;
+    full.store.getPieceValues().volumeMult = 2.0f;
+    full.descriptionEn = "from the previous piece";
+    full.encryptionType = 3;
+
+    full.writeMetadata (piece.folder,
+                        "<PIECE_DATA><GLOBAL>"
+                        "<VOLUME_MULT value=\"0.5\"/><UNKNOWN value=\"x\"/><EncryptionType/>"
+                        "<COMPOSER_DESCRIPTION_FR value=\"Compositeur\"/><DATE value=\"2020 0 1\"/>"
+                        "<MUTE_KEYBOARDS_1 value=\"  -12abc\"/>"
+                        "</GLOBAL><EXTRA/><BARS><click sample=\"100\" index=\"1\"/></BARS></PIECE_DATA>");
+    full.store.loadPiece (piece.folder);
+
+    EXPECT_FLOAT_EQ (full.store.getPieceValues().peak, 0.25f);       // missing number keeps its value
+    EXPECT_FLOAT_EQ (full.store.getPieceValues().volumeMult, 0.5f);
+    EXPECT_EQ (full.encryptionType, 3);                               // present without a value: kept
+    EXPECT_EQ (full.store.getPieceValues().muteKeyboards1, -12);
+    EXPECT_EQ (full.descriptionEn, "");                               // missing string becomes empty
+    EXPECT_EQ (full.descriptionFr, "Compositeur");
+    EXPECT_EQ (full.date, "2020 0 1");
+    EXPECT_EQ (BarNavigator::getInstance()->getNumBars(), 1);
+
+    // Saving right after loading: canonical order, unknown elements gone.
+    full.store.savePiece (piece.folder);
+    const auto saved = juce::parseXML (PieceDataManager::metadataFile (piece.folder));
+    juce::StringArray order, rootOrder;
+    for (auto* child : saved->getChildByName ("GLOBAL")->getChildIterator())
+        order.add (child->getTagName());
+    for (auto* child : saved->getChildIterator())
+        rootOrder.add (child->getTagName());
+    EXPECT_EQ (order.joinIntoString (" "),
+               "EncryptionType MUTE_KEYBOARDS_1 MUTE_KEYBOARDS_2 PEAK VOLUME_MULT COMPOSER_DESCRIPTION_EN "
+               "COMPOSER_DESCRIPTION_FR DATE PIECE_DESCRIPTION_USER_TOP VERSION");
+    EXPECT_EQ (rootOrder.joinIntoString (" "), "GLOBAL BARS INSTALL");
+}
+
+TEST (PieceDataManager, AFileWithoutGlobalChangesNothingNotEvenTheBars)
+{
+    TempFolder piece;
+    FullStore full;
+    const auto bars = juce::parseXML ("<BARS><click sample=\"0\" index=\"1\"/><click sample=\"5\" index=\"2\"/></BARS>");
+    BarNavigator::getInstance()->loadBars (bars.get());
+    full.descriptionEn = "kept";
+    full.store.getPieceValues().peak = 0.3f;
+
+    full.writeMetadata (piece.folder, "<PIECE_DATA><BARS/><INSTALL/></PIECE_DATA>");
+    full.store.loadPiece (piece.folder);
+
+    EXPECT_EQ (full.descriptionEn, "kept");
+    EXPECT_FLOAT_EQ (full.store.getPieceValues().peak, 0.3f);
+    EXPECT_EQ (BarNavigator::getInstance()->getNumBars(), 2);
+}
+
+TEST (PieceDataManager, BadFilesLeaveEverythingAndWriteNothing)
+{
+    const juce::String fiftyMegabytes = juce::String::repeatedString ("<x>", 50 * 1024 * 1024 / 3);
+    const juce::String cases[] = {
+        {}, "", "\x01\x02\x03\xff binary", "<PIECE_DATA><GLOBAL><PEAK value=\"0.9\"/>", "not xml", fiftyMegabytes,
+    };
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        TempFolder piece;
+        FullStore full;
+        full.descriptionEn = "kept";
+        full.store.getPieceValues().peak = 0.3f;
+        if (i > 0)
+            full.writeMetadata (piece.folder, cases[i]);
+        const auto before = PieceDataManager::metadataFile (piece.folder).getLastModificationTime();
+
+        full.store.loadPiece (piece.folder);
+        EXPECT_EQ (full.descriptionEn, "kept") << i;
+        EXPECT_FLOAT_EQ (full.store.getPieceValues().peak, 0.3f) << i;
+
+        juce::String composer = "unchanged";
+        bool isUser = false;
+        EXPECT_FALSE (full.store.readInstallInfo (piece.folder, composer, isUser)) << i;
+        EXPECT_EQ (composer, "unchanged");
+        EXPECT_EQ (PieceDataManager::metadataFile (piece.folder).getLastModificationTime(), before) << i;
+        EXPECT_EQ (PieceDataManager::metadataFile (piece.folder).exists(), i > 0) << i;
+    }
+}
+
+TEST (PieceDataManager, InstallInformation)
+{
+    struct Case
+    {
+        const char* text;
+        const char* composer;
+        bool isUser;
+    };
+
+    const Case cases[] = {
+        { "<PIECE_DATA><INSTALL><ComposerFolder value=\"Mahler\"/><IsUserFile value=\"0\"/></INSTALL></PIECE_DATA>", "Mahler", false },
+        { "<PIECE_DATA><INSTALL><ComposerFolder value=\"\"/><IsUserFile value=\"1\"/></INSTALL></PIECE_DATA>", "", true },
+        { "<PIECE_DATA><INSTALL><IsUserFile value=\"yes\"/></INSTALL></PIECE_DATA>", "", true },
+        { "<PIECE_DATA><INSTALL><ComposerFolder value=\"Ravel\"/></INSTALL></PIECE_DATA>", "Ravel", true },
+        { "<PIECE_DATA/>", "caller's", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempFolder piece;
+        PieceDataManager store;
+        PieceDataManager::metadataFile (piece.folder).replaceWithText (c.text);
+        juce::String composer = "caller's";
+        bool isUser = false;
+        EXPECT_TRUE (store.readInstallInfo (piece.folder, composer, isUser)) << c.text;
+        EXPECT_EQ (composer, c.composer) << c.text;
+        EXPECT_EQ (isUser, c.isUser) << c.text;
+    }
+}
+
+TEST (PieceDataManager, TheGridElementSurvivesALoadAndASave)
+{
+    TempFolder piece;
+    FullStore full;
+    full.writeMetadata (piece.folder, "<PIECE_DATA><GLOBAL/><POSITIONS_INSTRUMENTS_GRID>"
+                                      "<INSTRUMENT code=\"INSTRUMENT_001\" pos=\"4 8\" hide=\"0\"/>"
+                                      "</POSITIONS_INSTRUMENTS_GRID></PIECE_DATA>");
+    full.store.loadPiece (piece.folder);
+    full.store.savePiece (piece.folder);
+
+    auto saved = juce::parseXML (PieceDataManager::metadataFile (piece.folder));
+    auto* grid = saved->getChildByName ("POSITIONS_INSTRUMENTS_GRID");
+    ASSERT_NE (grid, nullptr);
+    EXPECT_EQ (grid->getChildByName ("INSTRUMENT")->getStringAttribute ("pos"), "4 8");
+
+    // Once the stage grid registers, it is handed what was kept and writes its own.
+    struct Grid : PieceDataManager::GridPositions
+    {
+        juce::String applied;
+        void applyPositions (const juce::XmlElement& e) override { applied = e.getChildElement (0)->getStringAttribute ("pos"); }
+        std::unique_ptr<juce::XmlElement> createPositionsXml() override
+        {
+            return juce::parseXML ("<POSITIONS_INSTRUMENTS_GRID><INSTRUMENT code=\"INSTRUMENT_002\" pos=\"1 1\"/></POSITIONS_INSTRUMENTS_GRID>");
+        }
+    } stage;
+    full.store.setGridPositions (&stage);
+    EXPECT_EQ (stage.applied, "4 8");
+    full.store.savePiece (piece.folder);
+    saved = juce::parseXML (PieceDataManager::metadataFile (piece.folder));
+    EXPECT_EQ (saved->getChildByName ("POSITIONS_INSTRUMENTS_GRID")->getChildByName ("INSTRUMENT")->getStringAttribute ("code"),
+               "INSTRUMENT_002");
+    full.store.setGridPositions (nullptr);
+}
+
+TEST (PieceDataManager, ComposerPictures)
+{
+    TempFolder piece;
+    PieceDataManager store;
+    const auto destination = piece.folder.getChildFile ("Composer.png");
+
+    // Without a chosen picture the default one is written.
+    store.writeComposerPicture (destination);
+    int size = 0;
+    getNamedResource ("defaultComposer_png", size);
+    EXPECT_EQ (destination.getSize(), size);
+
+    juce::Image red (juce::Image::RGB, 8, 8, true);
+    red.clear (red.getBounds(), juce::Colours::red);
+    const auto chosen = piece.folder.getChildFile ("chosen.png");
+    {
+        juce::FileOutputStream out (chosen);
+        juce::PNGImageFormat().writeImageToStream (red, out);
+    }
+    store.setPendingPicture (chosen.getFullPathName());
+    EXPECT_EQ (store.getComposerPicture().getWidth(), 8);
+    store.savePieceWithPicture (piece.folder);
+    EXPECT_EQ (destination.getSize(), chosen.getSize());
+
+    // The pending picture was used up: the next piece gets the default again.
+    TempFolder other;
+    store.writeComposerPicture (other.folder.getChildFile ("Composer.png"));
+    EXPECT_EQ (other.folder.getChildFile ("Composer.png").getSize(), size);
+
+    // A folder without a picture keeps the previous one; an undecodable one gives none.
+    TempFolder bare;
+    store.loadComposerPicture (bare.folder);
+    EXPECT_EQ (store.getComposerPicture().getWidth(), 8);
+    bare.folder.getChildFile ("Composer.png").replaceWithText ("not a picture");
+    store.loadComposerPicture (bare.folder);
+    EXPECT_FALSE (store.getComposerPicture().isValid());
+}
+
+TEST (PieceIdAndInfo, XmlFormAndDates)
+{
+    juce::XmlElement element ("BOOKMARK");
+    PieceId { false, "Brahms", "Brahms_Symphony1_Allegro" }.writeTo (element);
+    EXPECT_EQ (element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<BOOKMARK PIECE_NAME=\"Brahms_Symphony1_Allegro\" COMPOSER_NAME=\"Brahms\" IS_USER=\"0\"/>");
+    EXPECT_EQ (PieceId::readFrom (element), (PieceId { false, "Brahms", "Brahms_Symphony1_Allegro" }));
+
+    const auto bare = juce::parseXML ("<BOOKMARK/>");
+    EXPECT_EQ (PieceId::readFrom (*bare), (PieceId { true, "", "" }));
+    for (auto [text, expected] : { std::pair { "yes", true }, std::pair { "T", true }, std::pair { "0", false },
+                                   std::pair { "false", false }, std::pair { "", false } })
+    {
+        juce::XmlElement e ("X");
+        e.setAttribute ("IS_USER", text);
+        EXPECT_EQ (PieceId::readFrom (e).isUser, expected) << text;
+    }
+
+    const auto june = PieceInfo::parseDate ("2016 5 24");
+    EXPECT_EQ (june.getYear(), 2016);
+    EXPECT_EQ (june.getMonth(), 5);
+    EXPECT_EQ (june.getDayOfMonth(), 24);
+    EXPECT_EQ (june.getHours(), 0);
+    EXPECT_EQ (PieceInfo::parseDate ("2016 5").toMilliseconds(), 0);
+    EXPECT_EQ (PieceInfo::parseDate ("").toMilliseconds(), 0);
+    EXPECT_EQ (PieceInfo::formatDate (juce::Time (2016, 5, 24, 12, 0)), "2016 5 24");
+    EXPECT_EQ (PieceInfo::formatDate (juce::Time (2021, 0, 1, 0, 0)), "2021 0 1");
+}
+
+TEST (PieceIdAndInfo, PieceInfoRegistersDateAndVersion)
+{
+    TempFolder piece;
+    {
+        PieceInfo info;
+        EXPECT_EQ (info.date, PieceInfo::formatDate (juce::Time::getCurrentTime()));
+        info.version = "2.1";
+        PieceDataManager::getInstance()->savePiece (piece.folder);
+    }
+    const auto saved = juce::parseXML (PieceDataManager::metadataFile (piece.folder));
+    EXPECT_EQ (saved->getChildByName ("GLOBAL")->getChildByName ("VERSION")->getStringAttribute ("value"), "2.1");
+    PieceDataManager::deleteInstance();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <vector>
+
+/** The bar map of the open piece: where each bar begins (in samples at the device rate,
+    as the tracks count them) and the number printed in the score for it.
+
+    Positions are used as stored; the operations expect bars in ascending order and scan
+    them as they are. A load with bars sends a change message. Message thread.
+*/
+class BarNavigator : public juce::ChangeBroadcaster
+{
+public:
+    struct BarEntry
+    {
+        juce::int64 start = 0;
+        int number = 0;
+    };
+
+    BarNavigator() = default;
+    ~BarNavigator() override;
+
+    static BarNavigator* getInstance();
+    static void deleteInstance();
+
+    /** Replaces the bars with the children of a "BARS" element (any tag counts); none
+        empties the list. */
+    void loadBars (const juce::XmlElement* barsElement);
+    std::unique_ptr<juce::XmlElement> createBarsXml() const;
+
+    int getNumBars() const noexcept { return (int) bars.size(); }
+    int barNumberAt (int index) const noexcept;
+    juce::int64 barStart (int index) const noexcept;
+    int barIndexAt (juce::int64 position) const noexcept;
+    int barNumberAtPosition (juce::int64 position) const noexcept;
+    /** The start of the bar that holds the position 0.7 s earlier (device rate). */
+    juce::int64 previousBarStart (juce::int64 position) const noexcept;
+    /** The first bar that starts more than one sample after the position, or -1. */
+    juce::int64 nextBarStart (juce::int64 position) const noexcept;
+
+    const std::vector<BarEntry>& getBars() const noexcept { return bars; }
+
+    static constexpr double previousBarBacktrackSeconds = 0.7;
+
+private:
+    static BarNavigator* instance;
+    std::vector<BarEntry> bars;
+
+    JUCE_DECLARE_NON_COPYABLE (BarNavigator)
+};
