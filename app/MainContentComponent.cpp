@@ -4,7 +4,11 @@
 #include "audio/InstrumentMapper.h"
 #include "localisation/Captions.h"
 #include "localisation/SettingsManager.h"
+#include "pieces/PieceDataManager.h"
+#include "pieces/PieceInfo.h"
+#include "transport/BarNavigator.h"
 #include "transport/DeviceSampleRate.h"
+#include "transport/InstrumentPlayer.h"
 
 namespace
 {
@@ -39,12 +43,21 @@ void MainContentComponent::deleteInstance()
     delete instance;
 }
 
-MainContentComponent::MainContentComponent() = default;
+MainContentComponent::MainContentComponent() : chain (*InstrumentPlayer::getInstance()) {}
 
 MainContentComponent::~MainContentComponent()
 {
     stopTimer();
     shutdownAudio();
+
+    // Tracks go before the catalogue nodes they hang on.
+    if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
+        removeChildComponent (player);
+    InstrumentPlayer::deleteInstance();
+    BarNavigator::deleteInstance();
+    PieceInfo::deleteInstance();
+    PieceDataManager::deleteInstance();
+    InstrumentMapper::deleteInstance();
 
     for (auto* knob : { &volumeKnob, &speedKnob })
         knob->setLookAndFeel (nullptr);
@@ -151,6 +164,9 @@ void MainContentComponent::setUp()
     addAndMakeVisible (*labelledSpeed);
 
     setOpaque (false);
+    auto* player = InstrumentPlayer::getInstance();
+    addAndMakeVisible (player);
+    addKeyListener (player);
 
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
     scoreButton.addShortcut (juce::KeyPress ('s'));
@@ -191,20 +207,33 @@ void MainContentComponent::setPlaying (bool shouldPlay)
 {
     labelledPlay->setVisible (! shouldPlay);
     labelledPause->setVisible (shouldPlay);
+
+    if (shouldPlay)
+        InstrumentPlayer::getInstance()->play();
+    else
+        InstrumentPlayer::getInstance()->pause();
+}
+
+bool MainContentComponent::isPlayButtonShown() const
+{
+    return labelledPlay->isVisible();
 }
 
 //==============================================================================
-void MainContentComponent::prepareToPlay (int, double sampleRate)
+void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
-    DeviceSampleRate::set ((int) sampleRate);
+    chain.prepare (samplesPerBlockExpected, sampleRate);
 }
 
 void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
 {
-    bufferToFill.clearActiveBufferRegion();
+    chain.render (bufferToFill);
 }
 
-void MainContentComponent::releaseResources() {}
+void MainContentComponent::releaseResources()
+{
+    chain.release();
+}
 
 //==============================================================================
 void MainContentComponent::paint (juce::Graphics& g)
@@ -234,6 +263,7 @@ void MainContentComponent::resized()
     labelledScore->setBounds ((int) ((float) w - 50.0f - 17.5f - 65.0f - 10.0f) - 15, rowY, cellW, cellH);
     labelledOrchestra->setBounds ((int) ((float) w - 50.0f - 17.5f - 10.0f) - 15, rowY, cellW, cellH);
 
+    InstrumentPlayer::getInstance()->setBounds (5, 37, w, 60);
     drawerButton.setBounds (7, 130, 15, 15);
     closePicture.setBounds (w - 16, 3, 12, 16);
     closeButton.setBounds (w - 18, 0, 17, 22);
@@ -315,10 +345,20 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void MainContentComponent::buttonClicked (juce::Button* button)
 {
+    auto* player = InstrumentPlayer::getInstance();
+
     if (button == &playButton)
         setPlaying (true);
     else if (button == &pauseButton)
         setPlaying (false);
+    else if (button == &nextBarButton)
+        player->nextBar();
+    else if (button == &previousBarButton)
+        player->previousBar();
+    else if (button == &rewindButton)
+        player->setWind (2 * player->getWind() < -4 ? 2 * player->getWind() : -4);
+    else if (button == &fastForwardButton)
+        player->setWind (2 * player->getWind() > 4 ? 2 * player->getWind() : 4);
     else if (button == &closeButton)
         quitApplication();
     else if (button == &prefButton)
@@ -337,8 +377,39 @@ void MainContentComponent::buttonStateChanged (juce::Button* button)
             labelled->setToggledColour (juce::Colour (button->isDown() ? heldCaptionColour : captionColour));
 }
 
-void MainContentComponent::sliderValueChanged (juce::Slider*) {}
+void MainContentComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &volumeKnob)
+        InstrumentPlayer::getInstance()->setTargetDb ((float) volumeKnob.getValue());
+    else if (slider == &speedKnob)
+        chain.setTempoPercent ((int) speedKnob.getValue());
+}
 
-void MainContentComponent::sliderDragEnded (juce::Slider*) {}
+void MainContentComponent::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider != &speedKnob)
+        return;
 
-void MainContentComponent::timerCallback() {}
+    if (std::abs (speedKnob.getValue()) < 6.0)
+        speedKnob.setValue (0.0, juce::sendNotificationSync);
+    chain.requestStretching ((int) speedKnob.getValue());
+}
+
+void MainContentComponent::timerCallback()
+{
+    // The play button comes back when the piece stops by itself.
+    const int state = InstrumentPlayer::getInstance()->getReferenceState();
+    if (state != shownTrackState)
+    {
+        shownTrackState = state;
+        if (state == InstrumentTrack::stopped)
+        {
+            labelledPlay->setVisible (true);
+            labelledPause->setVisible (false);
+        }
+        else if (state == InstrumentTrack::playing)
+        {
+            playButton.setEnabled (true);
+        }
+    }
+}

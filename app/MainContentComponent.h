@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "app/AudioRenderChain.h"
 #include "app/EdgeResizer.h"
 #include "app/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
@@ -29,8 +30,10 @@ public:
 
     ~MainContentComponent() override;
 
-    /** true: show pause, hide play; false: the opposite. */
+    /** true: show pause, hide play and play; false: the opposite and pause. */
     void setPlaying (bool shouldPlay);
+
+    bool isPlayButtonShown() const;
 
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
@@ -73,6 +76,9 @@ private:
     juce::TextButton closeButton, prefButton;
     juce::ImageButton closePicture, prefPicture;
     juce::TooltipWindow tooltips { this };
+
+    AudioRenderChain chain;
+    int shownTrackState = 0;
 
     juce::ComponentDragger dragger;
     EdgeResizer::Mode resizeMode = EdgeResizer::none;

@@ -82,6 +82,12 @@ void AudioController::setSoloedTrackQuery (const SoloedTrackQuery* query) noexce
     soloedTrackQuery() = query;
 }
 
+void AudioController::clearAnySolo()
+{
+    anySoloFlag().store (false, std::memory_order_relaxed);
+    anySoloValue() = false;
+}
+
 void AudioController::refreshAnySolo()
 {
     const auto* query = soloedTrackQuery();

@@ -89,6 +89,8 @@ public:
 
     /** Asks the query again, after tracks came or went. Message thread. */
     static void refreshAnySolo();
+    /** Sets the any-solo value to false (a new track starts unsoloed). Message thread. */
+    static void clearAnySolo();
 
     /** Volumes below this many decibels are silence. */
     static constexpr float silenceBelowDecibels = -47.5f;

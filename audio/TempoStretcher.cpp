@@ -1,0 +1,119 @@
+#include "audio/TempoStretcher.h"
+
+TempoStretcher::TempoStretcher (double sampleRate, int blockSize) : ring (blockSize)
+{
+    processor.setSampleRate ((unsigned int) sampleRate);
+    processor.setChannels (2);
+    processor.setTempoChange (0.0);
+    processor.setPitchSemiTones (0);
+    processor.setRateChange (0.0);
+    processor.setSetting (SETTING_USE_QUICKSEEK, 0);
+    ensureInterleavedCapacity (blockSize);
+}
+
+void TempoStretcher::ensureInterleavedCapacity (int numSamples)
+{
+    // Sized for the device's block when prepared; only a larger block than announced grows it.
+    if ((int) interleaved.size() < 2 * numSamples)
+        interleaved.resize ((size_t) (2 * numSamples));
+}
+
+void TempoStretcher::setTempoPercent (int percent)
+{
+    processor.setTempoChange ((double) percent);
+
+    if (! active)
+    {
+        const bool wasRequested = requested;
+        requested = std::abs (percent) > passThroughLimitPercent;
+        if (requested && ! wasRequested)
+            fadeState = 1;
+    }
+}
+
+void TempoStretcher::requestStretching (int percent)
+{
+    requested = std::abs (percent) > passThroughLimitPercent;
+    if (requested != active)
+        fadeState = 1;
+}
+
+bool TempoStretcher::needsInput (int numSamples) const
+{
+    if (active)
+        return (int) processor.numSamples() < numSamples;
+
+    return ring.getNumUnread() < 2 * ring.getBlockSize();
+}
+
+void TempoStretcher::putBlock (const juce::AudioBuffer<float>& block, int startSample, int numSamples)
+{
+    if (! active)
+    {
+        ring.write (block, startSample, numSamples);
+        return;
+    }
+
+    ensureInterleavedCapacity (numSamples);
+    const float* left = block.getReadPointer (0, startSample);
+    const float* right = block.getReadPointer (juce::jmin (1, block.getNumChannels() - 1), startSample);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        interleaved[(size_t) (2 * i)] = left[i];
+        interleaved[(size_t) (2 * i + 1)] = right[i];
+    }
+    processor.putSamples (interleaved.data(), (unsigned int) numSamples);
+}
+
+void TempoStretcher::getBlock (juce::AudioBuffer<float>& block, int startSample, int numSamples)
+{
+    if (! active)
+    {
+        ring.read (block, startSample, numSamples);
+        return;
+    }
+
+    ensureInterleavedCapacity (numSamples);
+    const auto received = (int) processor.receiveSamples (interleaved.data(), (unsigned int) numSamples);
+    float* left = block.getWritePointer (0, startSample);
+    float* right = block.getWritePointer (juce::jmin (1, block.getNumChannels() - 1), startSample);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = i < received ? interleaved[(size_t) (2 * i)] : 0.0f;
+        right[i] = i < received ? interleaved[(size_t) (2 * i + 1)] : 0.0f;
+    }
+}
+
+void TempoStretcher::applySwitchFade (juce::AudioBuffer<float>& block, int startSample, int numSamples)
+{
+    active = requested;
+
+    if (numSamples <= 0)
+        return;
+
+    switch (fadeState)
+    {
+        case 1:
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                block.applyGainRamp (channel, startSample, numSamples, 1.0f, 0.0f);
+            fadeCounter = 0;
+            fadeState = 2;
+            active = requested;
+            break;
+
+        case 2:
+            if (++fadeCounter > silentSwitchBlocks - 1)
+                fadeState = 3;
+            block.clear (startSample, numSamples);
+            break;
+
+        case 3:
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                block.applyGainRamp (channel, startSample, numSamples, 0.0f, 1.0f);
+            fadeState = 0;
+            break;
+
+        default:
+            break;
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <soundtouch/SoundTouch.h>
+
+#include "audio/PassThroughRing.h"
+
+/** Changes the speed of the mixed output by up to a third without changing its pitch.
+
+    Within ±4 % the audio passes through a one-block delay untouched; beyond that it goes
+    through SoundTouch. A switch between the two paths fades the old path out over one
+    block, keeps seven blocks silent while the new path fills, and fades in over one.
+
+    Single-threaded: the audio thread makes every call. AudioRenderChain hands the speed
+    knob's requests over from the message thread.
+*/
+class TempoStretcher
+{
+public:
+    TempoStretcher (double sampleRate, int blockSize);
+
+    /** The knob's value in percent (−33 to 33): tempo factor 1 + v / 100. */
+    void setTempoPercent (int percent);
+    /** The knob was let go at percent: stretch exactly when |percent| > 4. */
+    void requestStretching (int percent);
+
+    bool needsInput (int numSamples) const;
+    void putBlock (const juce::AudioBuffer<float>& block, int startSample, int numSamples);
+    void getBlock (juce::AudioBuffer<float>& block, int startSample, int numSamples);
+    void applySwitchFade (juce::AudioBuffer<float>& block, int startSample, int numSamples);
+
+    bool isActive() const noexcept { return active; }
+    bool isRequested() const noexcept { return requested; }
+    int getFadeState() const noexcept { return fadeState; }
+
+    static constexpr int passThroughLimitPercent = 4;
+    static constexpr int silentSwitchBlocks = 7;
+
+private:
+    void ensureInterleavedCapacity (int numSamples);
+
+    soundtouch::SoundTouch processor;
+    PassThroughRing ring;
+    std::vector<float> interleaved;
+    bool active = false, requested = false;
+    int fadeCounter = 0, fadeState = 0;
+};

@@ -1,0 +1,285 @@
+// quintara-render PIECE_FOLDER OUT.wav [options]
+//
+// Plays a piece folder through the engine with no audio device and writes what the
+// device would have received, as a 32-bit float stereo WAV. It presses play at the first
+// block, as the play button does, and drives the same chain as the device callback.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "app/AudioRenderChain.h"
+#include "audio/InstrumentMapper.h"
+#include "pieces/PieceDataManager.h"
+#include "pieces/PieceInfo.h"
+#include "transport/BarNavigator.h"
+#include "transport/InstrumentPlayer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+namespace
+{
+struct Options
+{
+    juce::File piece, output;
+    int sampleRate = 44100, blockSize = 512, speed = 0;
+    double volume = 0.0, seconds = -1.0;
+    juce::StringArray mutes, solos, gains;
+    bool stats = false;
+};
+
+void usage()
+{
+    std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
+                 "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
+                 "                       [--seconds S] [--stats]\n";
+}
+
+int fail (const juce::String& message, int code = 1)
+{
+    std::cerr << "quintara-render: " << message << std::endl;
+    return code;
+}
+
+/** A number within [low, high], or an error message. */
+bool number (const juce::String& option, const juce::String& text, double low, double high, double& result,
+             juce::String& error)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE") || trimmed.getDoubleValue() < low
+        || trimmed.getDoubleValue() > high)
+    {
+        error = option + " takes a number from " + juce::String (low) + " to " + juce::String (high) + ", not \"" + text + "\"";
+        return false;
+    }
+    result = trimmed.getDoubleValue();
+    return true;
+}
+
+bool parse (const juce::StringArray& args, Options& options, juce::String& error)
+{
+    juce::StringArray positional;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const bool takesValue = arg == "--sample-rate" || arg == "--block-size" || arg == "--speed" || arg == "--volume"
+                             || arg == "--seconds" || arg == "--mute" || arg == "--solo" || arg == "--gain";
+        if (takesValue && i + 1 >= args.size())
+        {
+            error = arg + " needs a value";
+            return false;
+        }
+
+        double v = 0.0;
+        if (arg == "--sample-rate")
+        {
+            if (! number (arg, args[++i], 8000, 384000, v, error))
+                return false;
+            options.sampleRate = (int) v;
+        }
+        else if (arg == "--block-size")
+        {
+            if (! number (arg, args[++i], 16, 8192, v, error))
+                return false;
+            options.blockSize = (int) v;
+        }
+        else if (arg == "--speed")
+        {
+            if (! number (arg, args[++i], -33, 33, v, error))
+                return false;
+            options.speed = (int) v;
+        }
+        else if (arg == "--volume")
+        {
+            if (! number (arg, args[++i], -100, 40, options.volume, error))
+                return false;
+        }
+        else if (arg == "--seconds")
+        {
+            if (! number (arg, args[++i], 0, 86400, options.seconds, error))
+                return false;
+        }
+        else if (arg == "--mute")
+            options.mutes.add (args[++i]);
+        else if (arg == "--solo")
+            options.solos.add (args[++i]);
+        else if (arg == "--gain")
+            options.gains.add (args[++i]);
+        else if (arg == "--stats")
+            options.stats = true;
+        else if (arg.startsWith ("--"))
+        {
+            error = "unknown option " + arg;
+            return false;
+        }
+        else
+            positional.add (arg);
+    }
+
+    if (positional.size() != 2)
+    {
+        error = "a piece folder and an output file are needed";
+        return false;
+    }
+
+    options.piece = cwd.getChildFile (positional[0]);
+    options.output = cwd.getChildFile (positional[1]);
+    return true;
+}
+
+AudioController* findNode (const juce::String& name)
+{
+    for (auto* node : AudioController::allNodes())
+        if (node->getName() == name && name.isNotEmpty())
+            return node;
+    return nullptr;
+}
+
+double percentile (std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[(size_t) juce::jlimit (0, (int) values.size() - 1, (int) (share * (double) values.size()))];
+}
+
+int run (const Options& options)
+{
+    if (! options.piece.isDirectory())
+        return fail ("no piece folder at " + options.piece.getFullPathName());
+
+    const auto audioFolder = options.piece.getChildFile ("Audio Files");
+    const auto audioFiles = audioFolder.findChildFiles (juce::File::findFiles, false, "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a");
+    if (audioFiles.isEmpty())
+        return fail ("no audio files in " + audioFolder.getFullPathName());
+
+    InstrumentMapper::getInstance();
+    auto* player = InstrumentPlayer::getInstance();
+    PieceInfo::getInstance();
+    PieceDataManager::getInstance()->loadPiece (options.piece);
+
+    AudioRenderChain chain (*player);
+    chain.prepare (options.blockSize, options.sampleRate);
+    player->loadFolder (audioFolder);
+
+    for (int i = 0; i < player->getNumTracks(); ++i)
+        if (! player->getTrack (i)->hasReader())
+            return fail ("cannot read an audio file of " + audioFolder.getFullPathName() + " (" + juce::String (i + 1)
+                         + " of " + juce::String (player->getNumTracks()) + ")");
+
+    for (const auto& name : options.mutes)
+    {
+        auto* node = findNode (name);
+        if (node == nullptr)
+            return fail ("no mix node named " + name, 2);
+        node->setMute (true);
+    }
+    for (const auto& name : options.solos)
+    {
+        auto* node = findNode (name);
+        if (node == nullptr)
+            return fail ("no mix node named " + name, 2);
+        node->setSolo (true);
+    }
+    for (const auto& setting : options.gains)
+    {
+        auto* node = findNode (setting.upToFirstOccurrenceOf ("=", false, false));
+        if (node == nullptr || ! setting.containsChar ('='))
+            return fail ("--gain takes NAME=DB with a mix node's name, not \"" + setting + "\"", 2);
+        double decibels = 0.0;
+        juce::String error;
+        if (! number ("--gain", setting.fromFirstOccurrenceOf ("=", false, false), -100, 40, decibels, error))
+            return fail (error, 2);
+        node->volume = decibels;
+    }
+
+    player->setTargetDb ((float) options.volume);
+    chain.setTempoPercent (options.speed);
+    chain.requestStretching (options.speed);
+
+    options.output.deleteFile();
+    auto stream = options.output.createOutputStream();
+    if (stream == nullptr)
+        return fail ("cannot write " + options.output.getFullPathName());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), options.sampleRate, 2, 32, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot write " + options.output.getFullPathName());
+    stream.release();
+
+    juce::AudioBuffer<float> block (2, options.blockSize);
+    const juce::AudioSourceChannelInfo info (&block, 0, options.blockSize);
+    const auto limit = options.seconds >= 0.0
+                           ? (juce::int64) (options.seconds * options.sampleRate)
+                           : (juce::int64) (player->getDurationSeconds() * 4.0 * options.sampleRate) + 60 * options.sampleRate;
+
+    std::vector<double> microseconds;
+    juce::int64 written = 0;
+    bool started = false;
+    player->play();
+
+    while (written < limit)
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        chain.render (info);
+        const auto end = std::chrono::steady_clock::now();
+        if (options.stats)
+            microseconds.push_back (std::chrono::duration<double, std::micro> (end - begin).count());
+
+        const int count = (int) juce::jmin ((juce::int64) options.blockSize, limit - written);
+        writer->writeFromAudioSampleBuffer (block, 0, count);
+        written += count;
+
+        started = started || ! player->isPaused();
+        if (options.seconds < 0.0 && started && player->isPaused() && player->getFadeState() == 0 && player->getPosition() == 0)
+            break;
+    }
+    writer.reset();
+
+    std::cout << "wrote " << written << " frames (" << juce::String ((double) written / options.sampleRate, 3) << " s) to "
+              << options.output.getFullPathName() << std::endl;
+
+    if (options.stats)
+    {
+        const double blockMicroseconds = 1.0e6 * options.blockSize / options.sampleRate;
+        for (auto [label, share] : { std::pair { "median", 0.5 }, std::pair { "99th percentile", 0.99 }, std::pair { "maximum", 1.0 } })
+        {
+            const double value = share >= 1.0 ? *std::max_element (microseconds.begin(), microseconds.end())
+                                               : percentile (microseconds, share);
+            std::cout << "  " << label << ": " << juce::String (value, 1) << " us ("
+                      << juce::String (100.0 * value / blockMicroseconds, 2) << " % of a " << juce::String (blockMicroseconds / 1000.0, 2)
+                      << " ms block)" << std::endl;
+        }
+    }
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    Options options;
+    juce::String error;
+    if (! parse (args, options, error))
+    {
+        usage();
+        return fail (error, 2);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int result = run (options);
+
+    InstrumentPlayer::deleteInstance();
+    BarNavigator::deleteInstance();
+    PieceInfo::deleteInstance();
+    PieceDataManager::deleteInstance();
+    InstrumentMapper::deleteInstance();
+    return result;
+}
