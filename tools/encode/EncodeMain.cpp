@@ -1,118 +1,44 @@
 // quintara-encode IN OUT --mode N
 //
 // Stores an audio file in one of the stored-sample modes of a piece's "Audio Files"
-// (see audio/StoredSampleFormat.h): every 32-bit sample word is transformed and the result
-// is written as a 32-bit integer PCM WAV file, which keeps every bit of every word. Set the
-// piece's "EncryptionType" to the same mode. Integer sources come back exactly when the
-// player decodes them; floating-point sources are first converted to 32-bit integers.
+// (see audio/StoredSampleFormat.h) as 32-bit integer PCM WAV. Set the piece's
+// "EncryptionType" to the same mode. Integer sources come back exactly when the player
+// decodes them; floating-point sources are first converted to 32-bit integers.
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
 
-#include "audio/StoredSampleFormat.h"
+#include "audio/StoredAudioEncoder.h"
 
 #include <iostream>
-
-namespace
-{
-int fail (const juce::String& message, int code = 1)
-{
-    std::cerr << "quintara-encode: " << message << std::endl;
-    return code;
-}
-
-void writeLittleEndian (juce::OutputStream& out, juce::uint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.writeByte ((char) ((value >> (8 * i)) & 0xFF));
-}
-} // namespace
 
 int main (int argc, char* argv[])
 {
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+        args.add (juce::CharPointer_UTF8 (argv[i]));
 
-    const int modeIndex = args.indexOf ("--mode");
-    if (args.size() != 4 || modeIndex != 2)
-        return fail ("usage: quintara-encode IN OUT --mode N   (N = 1, 2, 3 or 4)", 2);
+    if (args.size() != 4 || args[2] != "--mode")
+    {
+        std::cerr << "usage: quintara-encode IN OUT --mode N   (N = 1, 2, 3 or 4)" << std::endl;
+        return 2;
+    }
 
     const int mode = args[3].getIntValue();
     if (! args[3].containsOnly ("0123456789") || mode < 1 || mode > 4)
-        return fail ("the mode must be 1, 2, 3 or 4", 2);
-
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto input = cwd.getChildFile (args[0]);
-    const auto output = cwd.getChildFile (args[1]);
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
-    if (reader == nullptr)
-        return fail ("cannot read " + input.getFullPathName());
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return fail ("only mono and stereo files can be stored");
-
-    const int channels = (int) reader->numChannels;
-    const auto frames = reader->lengthInSamples;
-    juce::TemporaryFile temporary (output);
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return fail ("cannot write " + output.getFullPathName());
-
-        const auto dataBytes = (juce::uint32) (frames * channels * 4);
-        out.write ("RIFF", 4);
-        writeLittleEndian (out, 36 + dataBytes, 4);
-        out.write ("WAVEfmt ", 8);
-        writeLittleEndian (out, 16, 4);
-        writeLittleEndian (out, 1, 2); // integer PCM
-        writeLittleEndian (out, (juce::uint32) channels, 2);
-        writeLittleEndian (out, (juce::uint32) reader->sampleRate, 4);
-        writeLittleEndian (out, (juce::uint32) (reader->sampleRate * channels * 4), 4);
-        writeLittleEndian (out, (juce::uint32) channels * 4, 2);
-        writeLittleEndian (out, 32, 2);
-        out.write ("data", 4);
-        writeLittleEndian (out, dataBytes, 4);
-
-        constexpr int chunk = 65536;
-        juce::HeapBlock<int> words ((size_t) chunk * 2);
-        int* destinations[3] = { words.get(), words.get() + chunk, nullptr };
-
-        for (juce::int64 start = 0; start < frames; start += chunk)
-        {
-            const int count = (int) juce::jmin ((juce::int64) chunk, frames - start);
-            if (! reader->read (destinations, channels, start, count, false))
-                return fail ("cannot read " + input.getFullPathName());
-
-            for (int c = 0; c < channels; ++c)
-            {
-                if (reader->usesFloatingPointData)
-                {
-                    for (int i = 0; i < count; ++i)
-                    {
-                        float sample;
-                        std::memcpy (&sample, destinations[c] + i, sizeof (sample));
-                        destinations[c][i] = (int) juce::jlimit (-2147483648.0, 2147483647.0, (double) sample * 2147483648.0);
-                    }
-                }
-                StoredSampleFormat::apply (mode, destinations[c], count);
-            }
-
-            for (int i = 0; i < count; ++i)
-                for (int c = 0; c < channels; ++c)
-                    writeLittleEndian (out, (juce::uint32) destinations[c][i], 4);
-        }
-
-        out.flush();
-        if (out.getStatus().failed())
-            return fail ("cannot write " + output.getFullPathName());
+        std::cerr << "quintara-encode: the mode must be 1, 2, 3 or 4" << std::endl;
+        return 2;
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("cannot write " + output.getFullPathName());
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto output = cwd.getChildFile (args[1]);
+    const auto error = StoredAudioEncoder::encode (cwd.getChildFile (args[0]), output, mode);
+    if (error.isNotEmpty())
+    {
+        std::cerr << "quintara-encode: " << error << std::endl;
+        return 1;
+    }
 
-    std::cout << "stored " << frames << " frames of " << input.getFileName() << " in mode " << mode << " as "
-              << output.getFullPathName() << std::endl;
+    std::cout << "stored " << args[0] << " in mode " << mode << " as " << output.getFullPathName() << std::endl;
     return 0;
 }
