@@ -169,10 +169,7 @@ void InstrumentPlayer::renderBlock (const juce::AudioSourceChannelInfo& info)
         const float target = targetDb.load();
         currentDb += (target - currentDb) * volumeSmoothing;
         const float master = currentDb < silenceBelowDb ? 0.0f : std::pow (10.0f, currentDb / masterGainDivisor);
-        float volumeMult = 1.0f;
-        if (auto* store = PieceDataManager::getInstanceWithoutCreating())
-            volumeMult = store->getPieceValues().volumeMult;
-        const float g = master * volumeMult;
+        const float g = master * volumeMult.load();
 
         const auto referencePosition = tracks[(size_t) refIndex]->getPosition();
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -311,6 +308,8 @@ void InstrumentPlayer::loadFolder (const juce::File& audioFolder)
     }
 
     StoredSampleFormat::encryptionMode().store (encryptionType);
+    // The piece's metadata is loaded by now; the audio thread reads its own copy.
+    volumeMult.store (PieceDataManager::getInstance()->getPieceValues().volumeMult);
     folder = audioFolder;
 
     std::vector<std::unique_ptr<InstrumentTrack>> loaded;

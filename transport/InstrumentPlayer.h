@@ -115,7 +115,7 @@ private:
 
     // Shared with the audio thread.
     std::atomic<int> wind { 0 }, fadeState { 0 };
-    std::atomic<float> targetDb { 0.0f };
+    std::atomic<float> targetDb { 0.0f }, volumeMult { 1.0f };
     std::atomic<bool> paused { true };
     std::atomic<int> blockSize { 0 };
     std::atomic<double> sampleRate { 0.0 };

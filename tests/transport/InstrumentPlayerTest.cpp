@@ -215,7 +215,10 @@ TEST (InstrumentPlayer, VolumeMultScalesTheOutput)
     GeneratedPiece piece;
     piece.addStem ("001_a.wav", 200 * blockSize, GeneratedPiece::constant (0.5f));
     Harness h (piece.audioFolder());
+    // The factor is taken from the piece's metadata when the folder loads.
+    h.player.unload();
     PieceDataManager::getInstance()->getPieceValues().volumeMult = 0.5f;
+    h.player.loadFolder (piece.audioFolder());
     h.player.play();
     h.run (20);
     EXPECT_NEAR (h.first(), 0.25f, 1.0e-4f);

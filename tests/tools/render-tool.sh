@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# quintara-render and quintara-encode as their users call them: the errors they must
+# report, a render that equals the sum of its stems, and a stored piece in each mode that
+# renders exactly like the plain one.
+#
+#     render-tool.sh TOOLS_FOLDER
+set -euo pipefail
+
+tools=$(readlink -f "$1")
+render="$tools/quintara-render"
+encode="$tools/quintara-encode"
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+expect_error() { # CODE PATTERN ARGS...
+    local code=$1 pattern=$2
+    shift 2
+    local status=0
+    "$render" "$@" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+    [ "$status" -eq "$code" ] || fail "quintara-render $* exited $status, expected $code"
+    grep -q "$pattern" "$work/err.txt" || fail "quintara-render $* did not say \"$pattern\": $(cat "$work/err.txt")"
+}
+
+# A small piece: three stems of different tones and lengths.
+piece="$work/Test_Piece_One.qnt"
+mkdir -p "$piece/Audio Files"
+sox -n -r 44100 -c 2 -b 16 "$piece/Audio Files/001_flute.wav" synth 6 sine 440 vol 0.2
+sox -n -r 44100 -c 2 -b 16 "$piece/Audio Files/033_horn.wav" synth 6 sine 220 vol 0.2
+sox -n -r 44100 -c 1 -b 16 "$piece/Audio Files/077_violins.wav" synth 5 sine 660 vol 0.2
+
+expect_error 1 "no piece folder" "$work/missing.qnt" "$work/o.wav"
+mkdir -p "$work/Empty.qnt/Audio Files"
+expect_error 1 "no audio files" "$work/Empty.qnt" "$work/o.wav"
+expect_error 2 "no mix node named SECTION_NOPE" "$piece" "$work/o.wav" --mute SECTION_NOPE
+expect_error 2 "gain takes NAME=DB" "$piece" "$work/o.wav" --gain GROUP_HORNS
+expect_error 2 "speed takes a number from -33 to 33" "$piece" "$work/o.wav" --speed 50
+expect_error 2 "volume takes a number" "$piece" "$work/o.wav" --volume loud
+expect_error 2 "block-size takes a number" "$piece" "$work/o.wav" --block-size 0
+expect_error 2 "unknown option" "$piece" "$work/o.wav" --tempo 3
+expect_error 2 "a piece folder and an output file" "$piece"
+bad="$work/Bad.qnt"
+mkdir -p "$bad/Audio Files"
+cp "$piece/Audio Files/001_flute.wav" "$bad/Audio Files/"
+echo "not audio at all" > "$bad/Audio Files/002_broken.wav"
+expect_error 1 "cannot read an audio file" "$bad" "$work/o.wav"
+
+# A whole render equals the sum of the stems outside the fades.
+"$render" "$piece" "$work/plain.wav" > /dev/null
+[ "$(soxi -c "$work/plain.wav")" = 2 ] || fail "the render is not stereo"
+[ "$(soxi -r "$work/plain.wav")" = 44100 ] || fail "the render is not at 44100 Hz"
+/usr/bin/python3 "$here/../e2e/render_matches_stems.py" "$piece" "$work/plain.wav"
+
+"$render" "$piece" "$work/second.wav" --seconds 1 > /dev/null
+[ "$(soxi -s "$work/second.wav")" = 44100 ] || fail "--seconds 1 did not give 44100 frames"
+
+# Muting a node silences it: the flute alone is left when horns and strings are muted.
+"$render" "$piece" "$work/flute.wav" --mute GROUP_HORNS --mute SECTION_STRINGS > /dev/null
+rms=$(sox "$work/flute.wav" -n stat 2>&1 | awk '/RMS     amplitude/ {print $3}')
+awk -v r="$rms" 'BEGIN { exit !(r > 0.12 && r < 0.15) }' || fail "the flute alone has RMS $rms"
+
+# Each stored mode renders exactly like the plain piece.
+for mode in 2 3 4; do
+    stored="$work/Stored_Mode_$mode.qnt"
+    mkdir -p "$stored/Audio Files"
+    for stem in "$piece/Audio Files"/*.wav; do
+        "$encode" "$stem" "$stored/Audio Files/$(basename "$stem")" --mode "$mode" > /dev/null
+    done
+    printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PIECE_DATA>\r\n  <GLOBAL>\r\n    <EncryptionType value="%s"/>\r\n  </GLOBAL>\r\n</PIECE_DATA>\r\n' "$mode" > "$stored/QuinMeta.qntb"
+    "$render" "$stored" "$work/stored-$mode.wav" > /dev/null
+    cmp -s "$work/plain.wav" "$work/stored-$mode.wav" || fail "mode $mode does not render like the plain piece"
+    if cmp -s "$piece/Audio Files/001_flute.wav" "$stored/Audio Files/001_flute.wav"; then
+        fail "mode $mode stored the file unchanged"
+    fi
+done
+
+echo "render tool: errors reported, render equals the stem sum, modes 2 to 4 render like the plain piece"
