@@ -1,10 +1,6 @@
 #include "app/FileTypeRegistration.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
+#include "app/DesktopLauncher.h"
 
 namespace
 {
@@ -17,20 +13,6 @@ bool writeIfChanged (const juce::File& file, const juce::String& text, bool& cha
     return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text, false, false, "\n");
 }
 
-// Runs a tool by name with plain arguments (no shell), without waiting for it.
-void runInBackground (std::vector<std::string> argv)
-{
-    std::thread ([argv = std::move (argv)] {
-        std::vector<char*> args;
-        for (auto& arg : argv)
-            args.push_back (const_cast<char*> (arg.c_str()));
-        args.push_back (nullptr);
-
-        pid_t pid = 0;
-        if (posix_spawnp (&pid, args[0], nullptr, nullptr, args.data(), environ) == 0)
-            waitpid (pid, nullptr, 0);
-    }).detach();
-}
 } // namespace
 
 juce::File FileTypeRegistration::userDataHome()
@@ -106,9 +88,9 @@ bool FileTypeRegistration::registerFileTypes (const juce::File& executable, cons
     const bool mimeOk = writeIfChanged (mime.getChildFile ("packages/quintara.xml"), mimePackageText(), mimeChanged);
 
     if (refreshDatabases && mimeChanged && mimeOk)
-        runInBackground ({ "update-mime-database", mime.getFullPathName().toStdString() });
+        DesktopLauncher::spawnDetached ({ "update-mime-database", mime.getFullPathName().toStdString() });
     if (refreshDatabases && desktopChanged && desktopOk)
-        runInBackground ({ "update-desktop-database", applications.getFullPathName().toStdString() });
+        DesktopLauncher::spawnDetached ({ "update-desktop-database", applications.getFullPathName().toStdString() });
 
     return desktopOk && mimeOk;
 }

@@ -1,6 +1,8 @@
 #include "app/MainContentComponent.h"
 
+#include "app/DesktopLauncher.h"
 #include "app/Resources.h"
+#include "pieces/GlobalPieceLoader.h"
 #include "audio/InstrumentMapper.h"
 #include "localisation/Captions.h"
 #include "localisation/SettingsManager.h"
@@ -48,12 +50,17 @@ MainContentComponent::MainContentComponent() : chain (*InstrumentPlayer::getInst
 MainContentComponent::~MainContentComponent()
 {
     stopTimer();
+    if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
+        loader->removeChangeListener (this);
+    if (auto* store = PieceDataManager::getInstanceWithoutCreating())
+        store->removeChangeListener (this);
     shutdownAudio();
 
     // Tracks go before the catalogue nodes they hang on.
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
     InstrumentPlayer::deleteInstance();
+    GlobalPieceLoader::deleteInstance();
     BarNavigator::deleteInstance();
     PieceInfo::deleteInstance();
     PieceDataManager::deleteInstance();
@@ -163,10 +170,14 @@ void MainContentComponent::setUp()
     addAndMakeVisible (*labelledVolume);
     addAndMakeVisible (*labelledSpeed);
 
+    PieceDataManager::getInstance()->addChangeListener (this);
     setOpaque (false);
     auto* player = InstrumentPlayer::getInstance();
     addAndMakeVisible (player);
     addKeyListener (player);
+    addKeyListener (&player->getFromField());
+    addKeyListener (&player->getToField());
+    GlobalPieceLoader::getInstance()->addChangeListener (this);
 
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
     scoreButton.addShortcut (juce::KeyPress ('s'));
@@ -363,6 +374,28 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         quitApplication();
     else if (button == &prefButton)
         SettingsManager::getInstance()->showPreferences();
+    else if (button == &scoreButton)
+        DesktopLauncher::openFile (scorePath);
+}
+
+void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto* loader = GlobalPieceLoader::getInstance();
+    if (! loader->isPieceOpen())
+        return;
+
+    for (auto* button : { &playButton, &rewindButton, &fastForwardButton, &drawerButton })
+        button->setEnabled (true);
+
+    const bool hasBars = BarNavigator::getInstance()->getNumBars() > 0;
+    nextBarButton.setEnabled (hasBars);
+    previousBarButton.setEnabled (hasBars);
+
+    scorePath = loader->mainScoreFile();
+    scoreButton.setEnabled (scorePath.existsAsFile());
+
+    // A user's own stereo recording has no orchestra to show.
+    orchestraButton.setEnabled (! loader->getCurrentPiece().isUser);
 }
 
 void MainContentComponent::buttonStateChanged (juce::Button* button)

@@ -18,6 +18,7 @@
 */
 class MainContentComponent : public juce::AudioAppComponent,
                              public juce::Button::Listener,
+                             public juce::ChangeListener,
                              public juce::Slider::Listener,
                              public juce::KeyListener,
                              private juce::Timer
@@ -50,6 +51,8 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     void buttonClicked (juce::Button*) override;
+    /** A piece was opened or its metadata changed: the buttons follow it. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void buttonStateChanged (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
@@ -78,6 +81,7 @@ private:
     juce::TooltipWindow tooltips { this };
 
     AudioRenderChain chain;
+    juce::File scorePath;
     int shownTrackState = 0;
 
     juce::ComponentDragger dragger;

@@ -1,5 +1,6 @@
 #include "localisation/SettingsManager.h"
 
+#include "app/DesktopLauncher.h"
 #include "app/SafeXml.h"
 #include "localisation/Captions.h"
 #include "store/StoreAddress.h"
@@ -143,7 +144,7 @@ void SettingsManager::buttonClicked (juce::Button* button)
 
     const auto address = StoreAddress::userManualAddress();
     if (address.isNotEmpty())
-        juce::URL (address).launchInDefaultBrowser();
+        DesktopLauncher::openAddress (address);
 }
 
 AppData& SettingsManager::getAppData()

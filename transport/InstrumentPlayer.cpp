@@ -2,6 +2,8 @@
 
 #include "audio/InstrumentMapper.h"
 #include "audio/StoredSampleFormat.h"
+#include "localisation/Captions.h"
+#include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDataManager.h"
 #include "pieces/PieceInfo.h"
 #include "transport/BarNavigator.h"
@@ -17,6 +19,10 @@ constexpr const char* audioFileWildcard = "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a
 }
 
 InstrumentPlayer::InstrumentPlayer()
+    : fromField (getCaption ("FROM_MESS"), juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0),
+                 juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)),
+      toField (getCaption ("TO_MESS"), juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0),
+               juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0))
 {
     PieceDataManager::getInstance()->registerIntValue ("EncryptionType", &encryptionType);
     AudioController::setSoloedTrackQuery (this);
@@ -42,6 +48,19 @@ InstrumentPlayer::InstrumentPlayer()
     }
     separatorLabel.setText (" | ", juce::dontSendNotification);
     resetLabels();
+
+    rangeSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xFF6396C1));
+    rangeSlider.setLookAndFeel (&lookAndFeel);
+    rangeSlider.addListener (this);
+    addAndMakeVisible (rangeSlider);
+    for (auto* field : { &fromField, &toField })
+    {
+        field->addChangeListener (this);
+        addChildComponent (*field);
+    }
+
+    // The loop starts off: every linked control disabled.
+    LinkedComponents::setAllEnabled (false);
 }
 
 InstrumentPlayer::~InstrumentPlayer()
@@ -49,6 +68,7 @@ InstrumentPlayer::~InstrumentPlayer()
     stopTimer();
     deleteTracks();
     positionSlider.setLookAndFeel (nullptr);
+    rangeSlider.setLookAndFeel (nullptr);
 
     if (auto* store = PieceDataManager::getInstanceWithoutCreating())
         store->unregisterValue ("EncryptionType", &encryptionType);
@@ -129,6 +149,21 @@ void InstrumentPlayer::applyCommands()
         apply (commandSlots[(size_t) (scope.startIndex2 + i)]);
 }
 
+void InstrumentPlayer::enforceRangeOnAudioThread (juce::int64 position)
+{
+    const auto length = tracks[(size_t) refIndex]->getLength();
+    const auto minPos = (juce::int64) (rangeSlider.lowerForAudio() * (double) length);
+    const auto maxPos = (juce::int64) (rangeSlider.upperForAudio() * (double) length);
+    const bool inside = minPos <= position && position <= maxPos;
+
+    if (rangeActive.load() && rangeSlider.enabledForAudio() && ! inside && fadeState.load() == 0)
+    {
+        pendingSeek = minPos;
+        action = 1;
+        fadeState = 1;
+    }
+}
+
 void InstrumentPlayer::seekAll (juce::int64 position)
 {
     if (position <= 0)
@@ -154,6 +189,17 @@ void InstrumentPlayer::renderBlock (const juce::AudioSourceChannelInfo& info)
 
     const juce::ScopedTryLock sl (lock);
     const bool haveTracks = sl.isLocked() && ! tracks.empty();
+
+    if (haveTracks)
+    {
+        const auto position = tracks[(size_t) refIndex]->getPosition();
+        const auto length = tracks[(size_t) refIndex]->getLength();
+        const auto minPos = (juce::int64) (rangeSlider.lowerForAudio() * (double) length);
+        const auto maxPos = (juce::int64) (rangeSlider.upperForAudio() * (double) length);
+        if (minPos <= position && position <= maxPos && ! rangeSlider.pressedForAudio())
+            rangeActive = rangeSlider.enabledForAudio();
+        enforceRangeOnAudioThread (position);
+    }
 
     if (! haveTracks || paused.load())
     {
@@ -347,9 +393,15 @@ void InstrumentPlayer::loadFolder (const juce::File& audioFolder)
     positionSlider.setEnabled (! tracks.empty());
     startTimer (timerPeriodMs);
 
-    const bool hasBars = BarNavigator::getInstance()->getNumBars() > 0;
+    const int numBars = BarNavigator::getInstance()->getNumBars();
+    const bool hasBars = numBars > 0;
     barLabel.setVisible (hasBars);
     separatorLabel.setVisible (hasBars);
+    fromField.setVisible (hasBars);
+    toField.setVisible (hasBars);
+    fromField.setRange (0, numBars - 1);
+    toField.setRange (1, numBars);
+    rangeSliderMoved();
 
     catalogue->refreshPresence();
 }
@@ -360,6 +412,9 @@ void InstrumentPlayer::play()
     wind = 0;
     for (auto& track : tracks)
         track->resume();
+    rangeActive = rangeSlider.isEnabled();
+    if (rangeActive.load() && rangeSlider.isEnabled() && ! isInsideRange() && fadeState.load() == 0 && ! tracks.empty())
+        requestSeek ((juce::int64) (rangeSlider.getMinValue() * (double) getLength()), false);
     post ({ Command::play });
 }
 
@@ -477,10 +532,144 @@ void InstrumentPlayer::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == &positionSlider && fadeState.load() == 0)
         requestSeek ((juce::int64) (positionSlider.getValue() * (double) getLength()), false);
+    else if (slider == &rangeSlider)
+        rangeSliderMoved();
 }
 
-bool InstrumentPlayer::keyPressed (const juce::KeyPress&, juce::Component*)
+void InstrumentPlayer::sliderDragStarted (juce::Slider*)
 {
+    rangeActive = false;
+}
+
+void InstrumentPlayer::sliderDragEnded (juce::Slider*)
+{
+    rangeSlider.refreshMirrors();
+    if (isInsideRange())
+        rangeActive = rangeSlider.isEnabled();
+}
+
+//==============================================================================
+bool InstrumentPlayer::isInsideRange() const
+{
+    const auto length = getLength();
+    const auto minPos = (juce::int64) (rangeSlider.getMinValue() * (double) length);
+    const auto maxPos = (juce::int64) (rangeSlider.getMaxValue() * (double) length);
+    const auto position = getPosition();
+    return minPos <= position && position <= maxPos;
+}
+
+bool InstrumentPlayer::isRangeTooShort() const
+{
+    return (rangeSlider.getMaxValue() - rangeSlider.getMinValue()) * (double) getLength() < (double) DeviceSampleRate::get();
+}
+
+void InstrumentPlayer::setRangeLower (double value, juce::NotificationType notification)
+{
+    rangeSlider.setMinValue (value, notification, false);
+    rangeSlider.refreshMirrors();
+}
+
+void InstrumentPlayer::setRangeUpper (double value)
+{
+    rangeSlider.setMaxValue (value, juce::dontSendNotification, false);
+    rangeSlider.refreshMirrors();
+}
+
+void InstrumentPlayer::rangeSliderMoved()
+{
+    rangeSlider.refreshMirrors();
+    auto* bars = BarNavigator::getInstance();
+    const auto length = getLength();
+    fromField.setValue (bars->barIndexAt ((juce::int64) (rangeSlider.getMinValue() * (double) length)), false);
+    toField.setValue (bars->barIndexAt ((juce::int64) (rangeSlider.getMaxValue() * (double) length)), false);
+
+    if (isRangeTooShort() && length != 0)
+        setRangeLower ((double) ((float) rangeSlider.getMaxValue() - (float) DeviceSampleRate::get() / (float) length),
+                       juce::sendNotificationAsync);
+}
+
+void InstrumentPlayer::fromFieldChanged()
+{
+    auto* bars = BarNavigator::getInstance();
+    const auto length = (double) getLength();
+    if (length <= 0.0)
+        return;
+
+    const int from = fromField.getValue();
+    setRangeLower ((double) bars->barStart (from) / length, juce::dontSendNotification);
+
+    if (isRangeTooShort())
+    {
+        const auto next = bars->nextBarStart (bars->barStart (from));
+        if (next >= 1)
+        {
+            setRangeUpper ((double) next / length);
+            toField.setValue (from + 1, true);
+        }
+    }
+}
+
+void InstrumentPlayer::toFieldChanged()
+{
+    auto* bars = BarNavigator::getInstance();
+    const auto length = getLength();
+    if (length <= 0)
+        return;
+
+    const int to = toField.getValue();
+    const auto barStart = bars->barStart (to);
+    const auto s = barStart >= 0 ? barStart : length;
+    setRangeUpper ((double) s / (double) length);
+
+    if (isRangeTooShort() && bars->nextBarStart (s) > 0)
+    {
+        setRangeLower ((double) bars->barStart (to - 1) / (double) length, juce::dontSendNotification);
+        fromField.setValue (to - 1, true);
+    }
+}
+
+void InstrumentPlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &fromField)
+        fromFieldChanged();
+    else if (source == &toField)
+        toFieldChanged();
+}
+
+void InstrumentPlayer::toggleLoop()
+{
+    auto* loader = GlobalPieceLoader::getInstanceWithoutCreating();
+    if (loader == nullptr || ! loader->isPieceOpen())
+        return;
+
+    const bool enable = ! rangeSlider.isEnabled();
+    rangeSlider.setEnabled (enable);
+    LinkedComponents::setAllEnabled (enable);
+}
+
+bool InstrumentPlayer::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+
+    // Ctrl is not examined for the Alt+Shift moves.
+    if (mods.isAltDown() && mods.isShiftDown() && (code == juce::KeyPress::rightKey || code == juce::KeyPress::leftKey))
+    {
+        const int step = code == juce::KeyPress::rightKey ? 1 : -1;
+        fromField.setValue (fromField.getValue() + step, true);
+        toField.setValue (toField.getValue() + step, true);
+        return true;
+    }
+
+    if ((code == 'L' || code == 'l') && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
+    {
+        auto* loader = GlobalPieceLoader::getInstanceWithoutCreating();
+        if (loader == nullptr || ! loader->isPieceOpen())
+            return false;
+        toggleLoop();
+        return true;
+    }
+
     return false;
 }
 
@@ -491,4 +680,7 @@ void InstrumentPlayer::resized()
     separatorLabel.setBounds (timeLabel.getRight() - 5, 0, 20, 13);
     barLabel.setBounds (separatorLabel.getRight() - 10, 0, (int) (0.3 * w), 13);
     positionSlider.setBounds (10, 13, w - 20, 20);
+    fromField.setBounds (w - 210, 0, 110, 13);
+    toField.setBounds (w - 100, 0, 90, 13);
+    rangeSlider.setBounds (10, 27, w - 20, 34);
 }

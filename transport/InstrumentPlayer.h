@@ -6,6 +6,8 @@
 #include "app/PlayerLookAndFeel.h"
 #include "audio/AudioController.h"
 #include "audio/InstrumentTrack.h"
+#include "transport/NumberDraggable.h"
+#include "transport/PlayerRangeSlider.h"
 
 #include <array>
 
@@ -29,6 +31,7 @@
 */
 class InstrumentPlayer : public juce::Component,
                          public juce::Slider::Listener,
+                         public juce::ChangeListener,
                          public juce::KeyListener,
                          public AudioController::SoloedTrackQuery,
                          private juce::Timer
@@ -85,8 +88,26 @@ public:
     static juce::String timeText (juce::int64 position, int sampleRate);
     static juce::String barText (int barNumber);
 
+    //==============================================================================
+    // The loop range.
+    PlayerRangeSlider& getRangeSlider() noexcept { return rangeSlider; }
+    NumberDraggable& getFromField() noexcept { return fromField; }
+    NumberDraggable& getToField() noexcept { return toField; }
+    /** minPos <= the reference position <= maxPos. */
+    bool isInsideRange() const;
+    /** The range lasts less than one second. */
+    bool isRangeTooShort() const;
+    bool isRangeActive() const noexcept { return rangeActive.load(); }
+    /** The range slider's value-change handling (also run at the end of every load). */
+    void rangeSliderMoved();
+    /** Switches the loop on or off, as L does. */
+    void toggleLoop();
+
     void resized() override;
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     static constexpr int timerPeriodMs = 70;
@@ -107,6 +128,11 @@ private:
     void post (const Command&);
     void applyCommands();
     void seekAll (juce::int64 position);
+    void enforceRangeOnAudioThread (juce::int64 referencePosition);
+    void fromFieldChanged();
+    void toFieldChanged();
+    void setRangeLower (double value, juce::NotificationType);
+    void setRangeUpper (double value);
     void timerCallback() override;
     void resetLabels();
     std::vector<std::unique_ptr<InstrumentTrack>> takeTracks();
@@ -116,7 +142,7 @@ private:
     // Shared with the audio thread.
     std::atomic<int> wind { 0 }, fadeState { 0 };
     std::atomic<float> targetDb { 0.0f }, volumeMult { 1.0f };
-    std::atomic<bool> paused { true };
+    std::atomic<bool> paused { true }, rangeActive { false };
     std::atomic<int> blockSize { 0 };
     std::atomic<double> sampleRate { 0.0 };
 
@@ -138,6 +164,8 @@ private:
     PlayerLookAndFeel lookAndFeel;
     juce::Slider positionSlider;
     juce::Label timeLabel, barLabel, separatorLabel;
+    PlayerRangeSlider rangeSlider;
+    NumberDraggable fromField, toField;
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentPlayer)
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+/** Hands files and addresses to the desktop (xdg-open) and runs helper tools, always as a
+    plain argument list: no shell ever sees a file name, so names from packages cannot
+    change what runs. JUCE's own opener goes through /bin/sh and runs executable files,
+    which is why it is not used for outside files. Any thread; nothing waits.
+*/
+class DesktopLauncher
+{
+public:
+    /** Opens an existing file with the user's default application. */
+    static bool openFile (const juce::File& file);
+
+    /** Opens an http or https address in the default browser. */
+    static bool openAddress (const juce::String& address);
+
+    /** Starts a program found on PATH with the arguments; false when it cannot start. */
+    static bool spawnDetached (const std::vector<std::string>& argv);
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include "pieces/PieceId.h"
+
+#include <functional>
+
+/** Knows which piece is open: opens a piece by its identity (metadata first, then the
+    audio folder into the player), closes and deletes pieces, saves the open piece's
+    metadata and hands out its folders. Every open, failed or not, tells the listeners
+    synchronously, after everything else, so a listener sees the new piece complete.
+    Message thread.
+*/
+class GlobalPieceLoader : public juce::ChangeBroadcaster
+{
+public:
+    /** The open piece's resource folders, inside "Resources". */
+    enum ResourceKind
+    {
+        score = 0,
+        nativeExtra = 1,
+        teachers = 2,
+        user = 3
+    };
+
+    GlobalPieceLoader() = default;
+    ~GlobalPieceLoader() override;
+
+    static GlobalPieceLoader* getInstance();
+    static GlobalPieceLoader* getInstanceWithoutCreating() noexcept { return instance; }
+    static void deleteInstance();
+
+    void openPiece (const PieceId& id);
+    void openFolder (const juce::String& path);
+    void closePiece();
+    /** Removes a piece of the libraries (closing it first when it is open) and its
+        composer folder when that was its last piece. Paths outside the libraries are
+        refused. */
+    void deletePiece (const PieceId& id);
+
+    void saveCurrentPieceData();
+    void setComposerPicture (const juce::File& picture);
+
+    /** The open piece's folder of that kind, created if missing; an invalid file when no
+        piece is open. */
+    juce::File resourceFolder (ResourceKind kind) const;
+    /** The first visible file of the score folder, or an invalid file. */
+    juce::File mainScoreFile() const;
+    juce::File bookmarkFolder() const;
+
+    const juce::String& getCurrentFolder() const noexcept { return currentFolder; }
+    const PieceId& getCurrentPiece() const noexcept { return currentPiece; }
+    bool isPieceOpen() const noexcept { return pieceOpen; }
+
+    /** Run first on every open: the bookmark manager makes sure it exists and clears the
+        current bookmark. */
+    std::function<void()> beforeOpening;
+
+    static juce::String resourceFolderName (ResourceKind kind);
+
+private:
+    static GlobalPieceLoader* instance;
+
+    bool pieceOpen = false;
+    juce::String currentFolder;
+    PieceId currentPiece;
+
+    JUCE_DECLARE_NON_COPYABLE (GlobalPieceLoader)
+};

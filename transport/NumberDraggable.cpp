@@ -1,0 +1,128 @@
+#include "transport/NumberDraggable.h"
+
+#include "app/Resources.h"
+#include "transport/BarNavigator.h"
+#include "transport/InstrumentPlayer.h"
+
+NumberDraggable::NumberDraggable (const juce::String& caption, juce::KeyPress inc, juce::KeyPress dec)
+    : incKey (inc), decKey (dec)
+{
+    onArrow.setImage (getResourceImage ("draggableArrowOn_png"), juce::RectanglePlacement::centred);
+    offArrow.setImage (getResourceImage ("draggableArrowOff_png"), juce::RectanglePlacement::centred);
+    for (auto* arrow : { &onArrow, &offArrow })
+    {
+        arrow->setInterceptsMouseClicks (false, false);
+        addChildComponent (*arrow);
+    }
+    offArrow.setVisible (true);
+
+    for (auto* label : { &captionLabel, &valueLabel })
+    {
+        label->setInterceptsMouseClicks (false, false);
+        label->setLookAndFeel (&lookAndFeel);
+        label->setColour (juce::Label::textColourId, juce::Colours::white);
+        label->setFont (juce::Font (12.0f));
+        addAndMakeVisible (*label);
+    }
+    captionLabel.setJustificationType (juce::Justification::centredRight);
+    valueLabel.setJustificationType (juce::Justification::centredLeft);
+    captionLabel.setText (caption, juce::dontSendNotification);
+    setValue (0, false);
+}
+
+NumberDraggable::~NumberDraggable()
+{
+    captionLabel.setLookAndFeel (nullptr);
+    valueLabel.setLookAndFeel (nullptr);
+}
+
+void NumberDraggable::setValue (int newValue, bool notify)
+{
+    const int old = value;
+    value = juce::jmax (juce::jmin (newValue, maximum), minimum);
+    valueLabel.setText (InstrumentPlayer::barText (BarNavigator::getInstance()->barNumberAt (value)).fromFirstOccurrenceOf ("mes. ", false, false),
+                        juce::dontSendNotification);
+
+    if (notify && value != old)
+        sendChangeMessage();
+}
+
+void NumberDraggable::setRange (int newMinimum, int newMaximum)
+{
+    minimum = newMinimum;
+    maximum = newMaximum;
+}
+
+void NumberDraggable::highlight()
+{
+    onArrow.setVisible (true);
+    offArrow.setVisible (false);
+    backgroundColour = juce::Colour (isEnabled() ? 0xFF277FCA : 0xFFC5CDD6);
+    repaint();
+}
+
+void NumberDraggable::unhighlight()
+{
+    offArrow.setVisible (true);
+    onArrow.setVisible (false);
+    backgroundColour = juce::Colour (isEnabled() ? 0xFF446785 : 0xFFD8DEE5);
+    repaint();
+}
+
+void NumberDraggable::setLinkedEnabled (bool enabled)
+{
+    setEnabled (enabled);
+}
+
+bool NumberDraggable::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto same = [&key] (const juce::KeyPress& wanted) {
+        return key.getKeyCode() == wanted.getKeyCode()
+            && key.getModifiers().withoutMouseButtons() == wanted.getModifiers().withoutMouseButtons();
+    };
+
+    if (same (incKey))
+        setValue (value + 1, true);
+    else if (same (decKey))
+        setValue (value - 1, true);
+    else
+        return false;
+    return true;
+}
+
+void NumberDraggable::mouseEnter (const juce::MouseEvent&) { LinkedComponents::highlightAll(); }
+void NumberDraggable::mouseExit (const juce::MouseEvent&) { LinkedComponents::unhighlightAll(); }
+
+void NumberDraggable::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+    dragStartY = e.getPosition().y;
+    valueAtDragStart = value;
+}
+
+void NumberDraggable::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+    setValue ((int) ((double) valueAtDragStart - (double) (e.getPosition().y - dragStartY) / pixelsPerStep), true);
+}
+
+void NumberDraggable::mouseDoubleClick (const juce::MouseEvent&)
+{
+    LinkedComponents::setAllEnabled (! isEnabled());
+}
+
+void NumberDraggable::paint (juce::Graphics& g)
+{
+    g.fillAll (isEnabled() ? backgroundColour : juce::Colour (0xFFD8DEE5));
+}
+
+void NumberDraggable::resized()
+{
+    const int captionWidth = getWidth() - valueWidth - spacing;
+    captionLabel.setBounds (0, 0, captionWidth, getHeight());
+    valueLabel.setBounds (captionWidth + (int) (spacing * 0.7), 0, valueWidth, getHeight());
+    onArrow.setBounds (captionWidth - 5, 0, getHeight(), getHeight());
+    offArrow.setBounds (captionWidth - 5, 0, getHeight(), getHeight());
+}
