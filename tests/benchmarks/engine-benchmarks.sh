@@ -11,6 +11,7 @@ set -euo pipefail
 tools=$(readlink -f "$1")
 eroica=$(readlink -f "$2")
 work=${3:-$(mktemp -d)}
+mkdir -p "$work"
 render="$tools/quintara-render"
 
 peak_memory() { # prints the peak resident size of a command, in MB

@@ -75,4 +75,9 @@ for mode in 2 3 4; do
     fi
 done
 
+# Loops and start bars, sample by sample.
+/usr/bin/python3 "$here/../e2e/loop_render_check.py" "$render" "$work"
+expect_error 2 "start-bar 9: the piece has 8 bars" "$work/Loop_Test_Bars.qnt" "$work/o.wav" --start-bar 9
+expect_error 2 "loop needs 0 <= I < J <= 8" "$work/Loop_Test_Bars.qnt" "$work/o.wav" --loop 4 2
+
 echo "render tool: errors reported, render equals the stem sum, modes 2 to 4 render like the plain piece"

@@ -8,6 +8,7 @@
 
 #include "app/AudioRenderChain.h"
 #include "audio/InstrumentMapper.h"
+#include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDataManager.h"
 #include "pieces/PieceInfo.h"
 #include "transport/BarNavigator.h"
@@ -24,6 +25,7 @@ struct Options
     juce::File piece, output;
     int sampleRate = 44100, blockSize = 512, speed = 0;
     double volume = 0.0, seconds = -1.0;
+    int startBar = -1, loopFrom = -1, loopTo = -1;
     juce::StringArray mutes, solos, gains;
     bool stats = false;
 };
@@ -32,7 +34,7 @@ void usage()
 {
     std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
                  "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
-                 "                       [--seconds S] [--stats]\n";
+                 "                       [--seconds S] [--start-bar I] [--loop I J] [--stats]\n";
 }
 
 int fail (const juce::String& message, int code = 1)
@@ -65,8 +67,9 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
     {
         const auto& arg = args[i];
         const bool takesValue = arg == "--sample-rate" || arg == "--block-size" || arg == "--speed" || arg == "--volume"
-                             || arg == "--seconds" || arg == "--mute" || arg == "--solo" || arg == "--gain";
-        if (takesValue && i + 1 >= args.size())
+                             || arg == "--seconds" || arg == "--mute" || arg == "--solo" || arg == "--gain"
+                             || arg == "--start-bar" || arg == "--loop";
+        if ((takesValue && i + 1 >= args.size()) || (arg == "--loop" && i + 2 >= args.size()))
         {
             error = arg + " needs a value";
             return false;
@@ -100,6 +103,20 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         {
             if (! number (arg, args[++i], 0, 86400, options.seconds, error))
                 return false;
+        }
+        else if (arg == "--start-bar")
+        {
+            if (! number (arg, args[++i], 0, 1000000, v, error))
+                return false;
+            options.startBar = (int) v;
+        }
+        else if (arg == "--loop")
+        {
+            double to = 0.0;
+            if (! number (arg, args[++i], 0, 1000000, v, error) || ! number (arg, args[++i], 1, 1000000, to, error))
+                return false;
+            options.loopFrom = (int) v;
+            options.loopTo = (int) to;
         }
         else if (arg == "--mute")
             options.mutes.add (args[++i]);
@@ -158,11 +175,10 @@ int run (const Options& options)
     InstrumentMapper::getInstance();
     auto* player = InstrumentPlayer::getInstance();
     PieceInfo::getInstance();
-    PieceDataManager::getInstance()->loadPiece (options.piece);
 
     AudioRenderChain chain (*player);
     chain.prepare (options.blockSize, options.sampleRate);
-    player->loadFolder (audioFolder);
+    GlobalPieceLoader::getInstance()->openFolder (options.piece.getFullPathName());
 
     for (int i = 0; i < player->getNumTracks(); ++i)
         if (! player->getTrack (i)->hasReader())
@@ -195,6 +211,37 @@ int run (const Options& options)
         node->volume = decibels;
     }
 
+    auto* bars = BarNavigator::getInstance();
+    if (options.startBar >= 0 && options.startBar >= bars->getNumBars())
+        return fail ("--start-bar " + juce::String (options.startBar) + ": the piece has " + juce::String (bars->getNumBars()) + " bars", 2);
+    if (options.loopFrom >= 0 && (options.loopFrom >= options.loopTo || options.loopTo > bars->getNumBars()))
+        return fail ("--loop needs 0 <= I < J <= " + juce::String (bars->getNumBars()) + " (the number of bars)", 2);
+
+    juce::AudioBuffer<float> block (2, options.blockSize);
+    const juce::AudioSourceChannelInfo info (&block, 0, options.blockSize);
+
+    // Set through the range controls as the user would: the bar fields, then the loop on.
+    if (options.loopFrom >= 0)
+    {
+        auto& from = player->getFromField();
+        auto& to = player->getToField();
+        to.setValue (options.loopTo, true);
+        to.dispatchPendingMessages();
+        from.setValue (options.loopFrom, true);
+        from.dispatchPendingMessages();
+        to.dispatchPendingMessages();
+        player->toggleLoop();
+    }
+
+    // The start bar is sought before play with the player's own seek; those blocks are not
+    // part of the output.
+    if (options.startBar >= 0)
+    {
+        player->requestSeek (bars->barStart (options.startBar), true);
+        for (int i = 0; i < 64 && (i == 0 || player->getFadeState() != 0); ++i)
+            chain.render (info);
+    }
+
     player->setTargetDb ((float) options.volume);
     chain.setTempoPercent (options.speed);
     chain.requestStretching (options.speed);
@@ -211,8 +258,6 @@ int run (const Options& options)
         return fail ("cannot write " + options.output.getFullPathName());
     stream.release();
 
-    juce::AudioBuffer<float> block (2, options.blockSize);
-    const juce::AudioSourceChannelInfo info (&block, 0, options.blockSize);
     const auto limit = options.seconds >= 0.0
                            ? (juce::int64) (options.seconds * options.sampleRate)
                            : (juce::int64) (player->getDurationSeconds() * 4.0 * options.sampleRate) + 60 * options.sampleRate;
@@ -277,6 +322,7 @@ int main (int argc, char* argv[])
     const int result = run (options);
 
     InstrumentPlayer::deleteInstance();
+    GlobalPieceLoader::deleteInstance();
     BarNavigator::deleteInstance();
     PieceInfo::deleteInstance();
     PieceDataManager::deleteInstance();
