@@ -560,7 +560,11 @@ bool InstrumentPlayer::isInsideRange() const
 
 bool InstrumentPlayer::isRangeTooShort() const
 {
-    return (rangeSlider.getMaxValue() - rangeSlider.getMinValue()) * (double) getLength() < (double) DeviceSampleRate::get();
+    // The slider keeps its values on a grid of its interval, so a range of exactly one
+    // second can come out a hair shorter; one grid step is allowed for that.
+    const double length = (double) getLength();
+    const double grid = rangeSlider.getInterval() * length;
+    return (rangeSlider.getMaxValue() - rangeSlider.getMinValue()) * length < (double) DeviceSampleRate::get() - grid;
 }
 
 void InstrumentPlayer::setRangeLower (double value, juce::NotificationType notification)
@@ -604,7 +608,7 @@ void InstrumentPlayer::fromFieldChanged()
         if (next >= 1)
         {
             setRangeUpper ((double) next / length);
-            toField.setValue (from + 1, true);
+            toField.setValueNotifyingChange (from + 1);
         }
     }
 }
@@ -624,7 +628,7 @@ void InstrumentPlayer::toFieldChanged()
     if (isRangeTooShort() && bars->nextBarStart (s) > 0)
     {
         setRangeLower ((double) bars->barStart (to - 1) / (double) length, juce::dontSendNotification);
-        fromField.setValue (to - 1, true);
+        fromField.setValueNotifyingChange (to - 1);
     }
 }
 

@@ -38,12 +38,19 @@ NumberDraggable::~NumberDraggable()
 
 void NumberDraggable::setValue (int newValue, bool notify)
 {
-    const int old = value;
     value = juce::jmax (juce::jmin (newValue, maximum), minimum);
     valueLabel.setText (InstrumentPlayer::barText (BarNavigator::getInstance()->barNumberAt (value)).fromFirstOccurrenceOf ("mes. ", false, false),
                         juce::dontSendNotification);
 
-    if (notify && value != old)
+    if (notify)
+        sendChangeMessage();
+}
+
+void NumberDraggable::setValueNotifyingChange (int newValue)
+{
+    const int old = value;
+    setValue (newValue, false);
+    if (value != old)
         sendChangeMessage();
 }
 

@@ -9,8 +9,7 @@
     indices, shown as the bar's printed number. Dragging ten pixels up or down changes it
     by one, its keys step it, and a double click switches the loop on or off.
 
-    A change sends an asynchronous change message only when the value really changed, so
-    two fields that correct each other stop as soon as they agree. Message thread.
+    Message thread.
 */
 class NumberDraggable : public juce::Component,
                         public juce::ChangeBroadcaster,
@@ -21,7 +20,12 @@ public:
     NumberDraggable (const juce::String& caption, juce::KeyPress incKey, juce::KeyPress decKey);
     ~NumberDraggable() override;
 
+    /** Limits and shows the value; with notify, tells the listeners (asynchronously) even
+        when the value stays the same, as a user's explicit setting does. */
     void setValue (int newValue, bool notify);
+    /** The same, telling the listeners only when the value really changed: the FROM and
+        TO corrections use it, so that they stop as soon as the fields agree. */
+    void setValueNotifyingChange (int newValue);
     int getValue() const noexcept { return value; }
     void setRange (int newMinimum, int newMaximum);
     int getMinimum() const noexcept { return minimum; }

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "audio/InstrumentMapper.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "pieces/PieceDataManager.h"
+#include "transport/BarNavigator.h"
+#include "transport/InstrumentPlayer.h"
+#include "../support/GeneratedPiece.h"
+#include "../support/ScopedHome.h"
+
+namespace
+{
+struct Listener : juce::ChangeListener
+{
+    std::function<void()> onChange;
+    int calls = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        ++calls;
+        if (onChange)
+            onChange();
+    }
+};
+
+juce::File makeLibraryPiece (const PieceId& id, int seconds = 2)
+{
+    const auto folder = LibraryPaths::pieceFolder (id);
+    folder.getChildFile ("Audio Files").createDirectory();
+    GeneratedPiece::writeWav (folder.getChildFile ("Audio Files/001_a.wav"), seconds * 44100, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
+    return folder;
+}
+
+struct World
+{
+    ScopedHome home;
+    GlobalPieceLoader loader;
+    Listener listener;
+
+    World()
+    {
+        InstrumentMapper::getInstance();
+        InstrumentPlayer::getInstance()->prepare (512, 44100.0);
+        loader.addChangeListener (&listener);
+    }
+    ~World()
+    {
+        loader.removeChangeListener (&listener);
+        InstrumentPlayer::getInstance()->unload();
+    }
+};
+} // namespace
+
+TEST (GlobalPieceLoader, OpeningAndAVanishedFolder)
+{
+    World w;
+    const PieceId id { false, "Brahms", "Brahms_Symphony1_Allegro" };
+    const auto folder = makeLibraryPiece (id);
+
+    w.loader.openPiece (id);
+    EXPECT_TRUE (w.loader.isPieceOpen());
+    EXPECT_EQ (w.listener.calls, 1);
+    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 1);
+    EXPECT_EQ (w.loader.getCurrentFolder(), folder.getFullPathName());
+
+    const PieceId gone { false, "Brahms", "Removed_By_Someone_Else" };
+    w.loader.openPiece (gone);
+    EXPECT_FALSE (w.loader.isPieceOpen());
+    EXPECT_EQ (w.listener.calls, 2);
+    EXPECT_EQ (w.loader.getCurrentPiece(), gone);
+    EXPECT_EQ (w.loader.getCurrentFolder(), LibraryPaths::pieceFolder (gone).getFullPathName());
+    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 1); // the previous tracks stay
+
+    EXPECT_EQ (w.loader.resourceFolder (GlobalPieceLoader::score), juce::File());
+    EXPECT_EQ (w.loader.mainScoreFile(), juce::File());
+
+    w.loader.closePiece();
+    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 0);
+    EXPECT_TRUE (w.loader.getCurrentPiece().isEmpty());
+    EXPECT_EQ (w.listener.calls, 3);
+}
+
+TEST (GlobalPieceLoader, PiecesThatOpenAsFarAsTheyCan)
+{
+    World w;
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> spoil;
+    };
+    const Case cases[] = {
+        { "no audio folder", [] (const juce::File& f) { f.getChildFile ("Audio Files").deleteRecursively(); } },
+        { "unreadable audio", [] (const juce::File& f) { f.getChildFile ("Audio Files/002_b.wav").replaceWithText ("garbage"); } },
+        { "metadata not XML", [] (const juce::File& f) { f.getChildFile ("QuinMeta.qntb").replaceWithText ("\x01\x02 not xml"); } },
+        { "bars descending", [] (const juce::File& f) {
+              f.getChildFile ("QuinMeta.qntb").replaceWithText (
+                  "<PIECE_DATA><GLOBAL/><BARS><click sample=\"88200\" index=\"1\"/><click sample=\"0\" index=\"2\"/></BARS></PIECE_DATA>");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const PieceId id { true, "Me", c.name };
+        const auto folder = makeLibraryPiece (id);
+        c.spoil (folder);
+        w.loader.openPiece (id);
+        EXPECT_TRUE (w.loader.isPieceOpen()) << c.name;
+        auto* player = InstrumentPlayer::getInstance();
+        player->play();
+        juce::AudioBuffer<float> block (2, 512);
+        for (int i = 0; i < 30; ++i)
+            player->renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        player->updateFromTimer();
+        player->nextBar();
+        player->previousBar();
+    }
+}
+
+TEST (GlobalPieceLoader, DeletingTheOpenPieceUnloadsItFirst)
+{
+    World w;
+    const PieceId first { false, "Mahler", "Mahler_Symphony5_Adagietto" };
+    const PieceId second { false, "Mahler", "Mahler_Symphony1_Finale" };
+    const auto firstFolder = makeLibraryPiece (first);
+    makeLibraryPiece (second);
+    w.loader.openPiece (first);
+
+    bool folderWasThereWhenTold = false;
+    w.listener.onChange = [&] { folderWasThereWhenTold = firstFolder.isDirectory(); };
+    w.loader.deletePiece (first);
+
+    EXPECT_TRUE (folderWasThereWhenTold);
+    EXPECT_FALSE (w.loader.isPieceOpen());
+    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 0);
+    EXPECT_FALSE (firstFolder.exists());
+    EXPECT_TRUE (LibraryPaths::composerFolder (false, "Mahler", false).isDirectory());
+
+    w.listener.onChange = nullptr;
+    w.loader.deletePiece (second);
+    EXPECT_FALSE (LibraryPaths::composerFolder (false, "Mahler", false).exists());
+}
+
+TEST (GlobalPieceLoader, DeletingRefusesPathsOutsideTheLibraries)
+{
+    World w;
+    const auto outside = w.home.root.getChildFile ("Documents/Quintara/Library/Victim.qnt");
+    outside.createDirectory();
+    const auto precious = w.home.root.getChildFile ("precious");
+    precious.createDirectory();
+
+    for (const auto& id : { PieceId { false, "..", "Victim" }, PieceId { false, "../..", "precious" },
+                            PieceId { false, "x/../..", "Victim" }, PieceId { false, "", "Victim" } })
+        w.loader.deletePiece (id);
+
+    EXPECT_TRUE (outside.isDirectory());
+    EXPECT_TRUE (precious.isDirectory());
+}
+
+TEST (GlobalPieceLoader, FoldersOfTheOpenPiece)
+{
+    World w;
+    const PieceId id { false, "Ravel", "Ravel_Bolero_Full" };
+    const auto folder = makeLibraryPiece (id);
+    w.loader.openPiece (id);
+
+    EXPECT_EQ (w.loader.mainScoreFile(), juce::File());
+    EXPECT_TRUE (folder.getChildFile ("Resources/Partition").isDirectory());
+    folder.getChildFile ("Resources/Partition/.hidden.pdf").create();
+    EXPECT_EQ (w.loader.mainScoreFile(), juce::File());
+    folder.getChildFile ("Resources/Partition/score.pdf").create();
+    EXPECT_EQ (w.loader.mainScoreFile(), folder.getChildFile ("Resources/Partition/score.pdf"));
+
+    EXPECT_EQ (w.loader.resourceFolder (GlobalPieceLoader::teachers), folder.getChildFile ("Resources/.Teachers"));
+    EXPECT_EQ (w.loader.resourceFolder (GlobalPieceLoader::user), folder.getChildFile ("Resources/User"));
+    EXPECT_EQ (w.loader.bookmarkFolder(), folder.getChildFile ("Bookmarks"));
+    EXPECT_TRUE (folder.getChildFile ("Bookmarks").isDirectory());
+
+    w.loader.saveCurrentPieceData();
+    juce::String composer;
+    bool isUser = true;
+    PieceDataManager store;
+    EXPECT_TRUE (store.readInstallInfo (folder, composer, isUser));
+    EXPECT_EQ (composer, "Ravel");
+    EXPECT_FALSE (isUser);
+}
