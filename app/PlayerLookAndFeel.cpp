@@ -47,3 +47,21 @@ void PlayerLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     g.setColour (colour);
     g.fillRect (button.getLocalBounds());
 }
+
+void PlayerLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                          juce::Slider& slider)
+{
+    if (! slider.isBar())
+    {
+        LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
+
+    // The position bar: its whole length in the background colour, the played part over it.
+    const auto bar = juce::Rectangle<float> ((float) x, (float) y + (float) height * 0.3f, (float) width, (float) height * 0.4f);
+    g.setColour (slider.findColour (juce::Slider::backgroundColourId));
+    g.fillRoundedRectangle (bar, 2.0f);
+    g.setColour (slider.findColour (juce::Slider::trackColourId).withMultipliedAlpha (slider.isEnabled() ? 1.0f : 0.5f));
+    g.fillRoundedRectangle (bar.withWidth (juce::jmax (0.0f, sliderPos - (float) x)), 2.0f);
+}

@@ -42,6 +42,8 @@ TEST (EdgeResizer, DragsKeepTheMinimumWidthAndTheOppositeEdge)
         EXPECT_EQ (result, c.expected) << c.mode << " " << c.dx;
         EXPECT_EQ (result.getHeight(), 150);
         if (c.mode == EdgeResizer::leftEdge)
+        {
             EXPECT_EQ (result.getRight(), start.getRight());
+        }
     }
 }

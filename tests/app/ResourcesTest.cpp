@@ -55,7 +55,9 @@ TEST (Resources, PicturesDecodeAndMutedTwinsMatchTheirOriginals)
             const auto original = name.replace ("_Muted_png", "_png");
             const auto twin = getResourceImage (original.toRawUTF8());
             if (twin.isValid())
+            {
                 EXPECT_EQ (twin.getBounds(), image.getBounds()) << name;
+            }
         }
     }
     EXPECT_EQ (pictures, 284);
@@ -124,7 +126,9 @@ TEST (Resources, CatalogueHoldsTenSectionsTwentyFourGroupsAndAllInstruments)
     EXPECT_FALSE (codes.contains ("075"));
     for (int code = 1; code <= 158; ++code)
         if (code != 75)
+        {
             EXPECT_TRUE (codes.contains (juce::String (code).paddedLeft ('0', 3))) << code;
+        }
 }
 
 TEST (Resources, DefaultBookmarksDifferOnlyInTheKeyboardMutes)

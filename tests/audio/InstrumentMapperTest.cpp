@@ -44,9 +44,13 @@ TEST (InstrumentMapper, FindInstrumentRules)
     {
         auto* node = catalogue.findInstrument (c.code);
         if (c.expected == nullptr)
+        {
             EXPECT_EQ (node, nullptr) << c.code;
+        }
         else
+        {
             EXPECT_EQ (node != nullptr ? node->getName() : juce::String(), c.expected) << c.code;
+        }
     }
 
     auto* ambience = catalogue.findInstrument ("128")->getParent()->getParent();

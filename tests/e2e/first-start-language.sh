@@ -52,6 +52,20 @@ scenario() {
     player=$(find_window "Main Controller" 20)
     [ -n "$player" ] || fail "the player window did not appear on the next start"
     [ -z "$(xdotool search --name '^Welcome To Quintara$' 2>/dev/null || true)" ] || fail "the chooser came back"
+
+    # The preferences button opens the Preferences dialog, in French captions; cancelling
+    # it changes nothing.
+    sleep 1
+    xdotool mousemove --window "$player" 9 11 click 1
+    local preferences
+    preferences=$(find_window "Preferences" 10)
+    [ -n "$preferences" ] || fail "the Preferences dialog did not open"
+    sleep 0.5
+    import -window "$preferences" "$artifacts/preferences.png"
+    xdotool windowfocus --sync "$preferences" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.5
+    grep -q '<LANGUAGE value="1"/>' "$HOME/.config/Quintara/settings.xml" || fail "cancelling Preferences changed the language"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }

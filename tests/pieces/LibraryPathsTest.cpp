@@ -47,13 +47,17 @@ TEST (LibraryPaths, HostileNamesNeverLeaveTheLibrary)
         {
             const auto composer = LibraryPaths::composerFolder (isUser, name, true);
             if (composer != juce::File())
+            {
                 EXPECT_TRUE (composer.isAChildOf (library)) << name;
+            }
 
             for (const auto& id : { PieceId { isUser, name, "Piece" }, PieceId { isUser, "Composer", name } })
             {
                 const auto piece = LibraryPaths::pieceFolder (id);
                 if (piece != juce::File())
+                {
                     EXPECT_TRUE (piece.isAChildOf (library)) << name;
+                }
             }
         }
     }

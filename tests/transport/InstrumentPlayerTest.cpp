@@ -152,7 +152,9 @@ TEST (InstrumentPlayer, TheEndOfTheReferenceTrackStopsAtTheStart)
         if (h.peak() > 0.0f)
             lastLoud = i;
         if (h.player.getPosition() > 25 * blockSize)
+        {
             EXPECT_TRUE (shortTrack->isEnded()) << i;
+        }
     }
 
     EXPECT_TRUE (h.player.isPaused());
