@@ -12,10 +12,10 @@ InstrumentTrack::InstrumentTrack (const juce::File& audioFile) : AudioController
 
     if (auto reader = std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (audioFile)))
     {
-        const double fileRate = reader->sampleRate;
+        fileSampleRate = reader->sampleRate;
         readerSource = std::make_unique<juce::AudioFormatReaderSource> (new DecodingReader (std::move (reader)), true);
         readerSource->setLooping (false);
-        transport.setSource (readerSource.get(), 0, nullptr, fileRate, 2);
+        transport.setSource (readerSource.get(), 0, nullptr, fileSampleRate, 2);
         length.store (transport.getTotalLength());
     }
 
@@ -38,6 +38,10 @@ void InstrumentTrack::prepare (double deviceSampleRate, int deviceBlockSize)
 {
     if (deviceSampleRate <= 0.0 || deviceBlockSize <= 0)
         return; // no device: the track stays silent
+
+    // At the file's own rate the resampler would only copy: it is left out.
+    if (readerSource != nullptr)
+        transport.setSource (readerSource.get(), 0, nullptr, fileSampleRate == deviceSampleRate ? 0.0 : fileSampleRate, 2);
 
     transport.prepareToPlay (deviceBlockSize, deviceSampleRate);
     sampleRate.store ((int) deviceSampleRate);

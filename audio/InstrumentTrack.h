@@ -66,6 +66,7 @@ private:
     void updatePosition();
 
     float smoothedLeft = 0.0f, smoothedRight = 0.0f;
+    double fileSampleRate = 0.0;
     std::atomic<int> sampleRate { 0 }, blockSize { 0 }, state { stopped };
     std::atomic<bool> ended { true };
     std::atomic<juce::int64> position { 0 }, length { 0 };

@@ -210,3 +210,23 @@ TEST (InstrumentTrack, MeterFormula)
         meter = track.computeLevel();
     EXPECT_LT (meter, 1.0e-3f);
 }
+
+TEST (InstrumentTrack, FilesAtAnotherRateAreResampledToTheDeviceRate)
+{
+    GeneratedPiece piece;
+    const auto file = piece.addStem ("001_48k.wav", 48000, GeneratedPiece::constant (0.5f), 2, 16, 48000.0);
+
+    InstrumentTrack resampled (file);
+    resampled.prepare (44100.0, blockSize);
+    EXPECT_NEAR ((double) resampled.getLength(), 44100.0, 1.0);
+
+    InstrumentTrack native (file);
+    native.prepare (48000.0, blockSize);
+    EXPECT_EQ (native.getLength(), 48000);
+
+    resampled.resume();
+    renderOnce (resampled);
+    const auto block = renderOnce (resampled);
+    EXPECT_NEAR (block.at (0, 100), 0.5f, 1.0e-3f);
+    EXPECT_NEAR ((double) resampled.getPosition(), 2.0 * blockSize, 4.0);
+}
