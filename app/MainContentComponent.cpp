@@ -1,6 +1,7 @@
 #include "app/MainContentComponent.h"
 
 #include "app/DesktopLauncher.h"
+#include "app/EngineObjects.h"
 #include "app/Resources.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "audio/InstrumentMapper.h"
@@ -56,15 +57,9 @@ MainContentComponent::~MainContentComponent()
         store->removeChangeListener (this);
     shutdownAudio();
 
-    // Tracks go before the catalogue nodes they hang on.
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
-    InstrumentPlayer::deleteInstance();
-    GlobalPieceLoader::deleteInstance();
-    BarNavigator::deleteInstance();
-    PieceInfo::deleteInstance();
-    PieceDataManager::deleteInstance();
-    InstrumentMapper::deleteInstance();
+    EngineObjects::deleteAll();
 
     for (auto* knob : { &volumeKnob, &speedKnob })
         knob->setLookAndFeel (nullptr);

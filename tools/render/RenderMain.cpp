@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "app/AudioRenderChain.h"
+#include "app/EngineObjects.h"
 #include "audio/InstrumentMapper.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDataManager.h"
@@ -321,11 +322,6 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = run (options);
 
-    InstrumentPlayer::deleteInstance();
-    GlobalPieceLoader::deleteInstance();
-    BarNavigator::deleteInstance();
-    PieceInfo::deleteInstance();
-    PieceDataManager::deleteInstance();
-    InstrumentMapper::deleteInstance();
+    EngineObjects::deleteAll();
     return result;
 }
