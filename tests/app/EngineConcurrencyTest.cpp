@@ -9,8 +9,8 @@
 #include <thread>
 
 // A renderer thread runs the device chain while the message thread fires every command
-// the user can give: play, pause, seeks, winding, volume, speed, mute, solo, and loading
-// the piece again. ThreadSanitizer must stay quiet and the output must stay finite.
+// the user can give: play, pause, seeks, winding, volume, speed, mute, solo, the loop
+// range and its switch, and loading the piece again. ThreadSanitizer must stay quiet and the output must stay finite.
 TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
 {
     constexpr int blockSize = 256;
@@ -50,7 +50,7 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
 
     while (juce::Time::getMillisecondCounter() < deadline)
     {
-        switch (random() % 12)
+        switch (random() % 14)
         {
             case 0: player.play(); break;
             case 1: player.pause(); break;
@@ -63,6 +63,13 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
             case 8: horn->setMute (random() % 2 == 0); break;
             case 9: strings->setSolo (random() % 3 == 0); break;
             case 10: horn->volume = (double) (random() % 20) - 10.0; break;
+            case 11:
+            {
+                const double lower = (double) (random() % 50) / 100.0;
+                player.getRangeSlider().setMinAndMaxValues (lower, lower + 0.3, juce::sendNotificationSync);
+                break;
+            }
+            case 12: player.getRangeSlider().setEnabled (random() % 2 == 0); break;
             default:
                 if (random() % 20 == 0)
                     player.loadFolder (random() % 2 == 0 ? piece.audioFolder() : other.audioFolder());
