@@ -13,11 +13,6 @@
 
 InstrumentPlayer* InstrumentPlayer::instance = nullptr;
 
-namespace
-{
-constexpr const char* audioFileWildcard = "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a";
-}
-
 InstrumentPlayer::InstrumentPlayer()
     : fromField (getCaption ("FROM_MESS"), juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0),
                  juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)),
@@ -149,12 +144,17 @@ void InstrumentPlayer::applyCommands()
         apply (commandSlots[(size_t) (scope.startIndex2 + i)]);
 }
 
-void InstrumentPlayer::enforceRangeOnAudioThread (juce::int64 position)
+void InstrumentPlayer::rearmAndEnforceRange()
 {
-    const auto length = tracks[(size_t) refIndex]->getLength();
-    const auto minPos = (juce::int64) (rangeSlider.lowerForAudio() * (double) length);
-    const auto maxPos = (juce::int64) (rangeSlider.upperForAudio() * (double) length);
+    const auto& reference = *tracks[(size_t) refIndex];
+    const auto position = reference.getPosition();
+    const auto length = (double) reference.getLength();
+    const auto minPos = (juce::int64) (rangeSlider.lowerForAudio() * length);
+    const auto maxPos = (juce::int64) (rangeSlider.upperForAudio() * length);
     const bool inside = minPos <= position && position <= maxPos;
+
+    if (inside && ! rangeSlider.pressedForAudio())
+        rangeActive = rangeSlider.enabledForAudio();
 
     if (rangeActive.load() && rangeSlider.enabledForAudio() && ! inside && fadeState.load() == 0)
     {
@@ -191,15 +191,7 @@ void InstrumentPlayer::renderBlock (const juce::AudioSourceChannelInfo& info)
     const bool haveTracks = sl.isLocked() && ! tracks.empty();
 
     if (haveTracks)
-    {
-        const auto position = tracks[(size_t) refIndex]->getPosition();
-        const auto length = tracks[(size_t) refIndex]->getLength();
-        const auto minPos = (juce::int64) (rangeSlider.lowerForAudio() * (double) length);
-        const auto maxPos = (juce::int64) (rangeSlider.upperForAudio() * (double) length);
-        if (minPos <= position && position <= maxPos && ! rangeSlider.pressedForAudio())
-            rangeActive = rangeSlider.enabledForAudio();
-        enforceRangeOnAudioThread (position);
-    }
+        rearmAndEnforceRange();
 
     if (! haveTracks || paused.load())
     {

@@ -110,6 +110,9 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
+    /** The audio files of a piece's "Audio Files" folder. */
+    static constexpr const char* audioFileWildcard = "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a";
+
     static constexpr int timerPeriodMs = 70;
     static constexpr int seekSilentBlocks = 3;
     static constexpr float fadeInStepPerBlock = 0.1f;
@@ -128,7 +131,8 @@ private:
     void post (const Command&);
     void applyCommands();
     void seekAll (juce::int64 position);
-    void enforceRangeOnAudioThread (juce::int64 referencePosition);
+    /** Audio thread, under the lock: re-arms the loop inside the range, jumps back outside it. */
+    void rearmAndEnforceRange();
     void fromFieldChanged();
     void toFieldChanged();
     void setRangeLower (double value, juce::NotificationType);

@@ -169,7 +169,7 @@ int run (const Options& options)
         return fail ("no piece folder at " + options.piece.getFullPathName());
 
     const auto audioFolder = options.piece.getChildFile ("Audio Files");
-    const auto audioFiles = audioFolder.findChildFiles (juce::File::findFiles, false, "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a");
+    const auto audioFiles = audioFolder.findChildFiles (juce::File::findFiles, false, InstrumentPlayer::audioFileWildcard);
     if (audioFiles.isEmpty())
         return fail ("no audio files in " + audioFolder.getFullPathName());
 
