@@ -7,8 +7,7 @@
 #
 #     app-end-to-end.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
 set -euo pipefail
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib.sh"
 
 if [ "${1:-}" = "--scenario" ]; then
     # Runs inside Xvfb; app, artifacts, work and capture come from the environment.
@@ -21,12 +20,8 @@ scenario() {
     "$app" > "$work/first.log" 2>&1 &
     local pid=$!
 
-    local wid=""
-    for _ in $(seq 1 100); do
-        wid=$(xdotool search --name '^Main Controller$' 2>/dev/null | head -n 1 || true)
-        [ -n "$wid" ] && break
-        sleep 0.2
-    done
+    local wid
+    wid=$(find_window "Main Controller" 20)
     [ -n "$wid" ] || fail "the player window did not appear"
     sleep 1.5
 
@@ -74,19 +69,7 @@ if [ "$scenario_mode" = 1 ]; then
     exit 0
 fi
 
-app=$(readlink -f "$1")
-artifacts=${2:-$(dirname "$app")/e2e-artifacts}
-mkdir -p "$artifacts"
-
-work=$(mktemp -d)
-
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-
-export HOME="$work/home"
-export XDG_RUNTIME_DIR="$work/run"
-unset XDG_CONFIG_HOME XDG_DATA_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+isolated_session "$@"
 
 # The language is already chosen: this test is about the window, not the first start.
 mkdir -p "$HOME/.config/Quintara"
@@ -105,7 +88,7 @@ pcm.!default {
 ASOUND
 
 
-export app artifacts work capture
+export capture
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --scenario
 
 # What the device received: a WAV stream with two channels, all silence.

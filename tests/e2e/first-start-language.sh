@@ -6,17 +6,7 @@
 #     first-start-language.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
 set -euo pipefail
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-find_window() { # NAME SECONDS
-    local wid=""
-    for _ in $(seq 1 $(($2 * 5))); do
-        wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$wid" ] && break
-        sleep 0.2
-    done
-    echo "$wid"
-}
+source "$(dirname "$0")/lib.sh"
 
 scenario() {
     # First start: the chooser, then French.
@@ -75,20 +65,10 @@ if [ "${1:-}" = "--scenario" ]; then
     exit 0
 fi
 
-app=$(readlink -f "$1")
-artifacts=${2:-$(dirname "$app")/e2e-artifacts}
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-unset XDG_CONFIG_HOME XDG_DATA_HOME
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+isolated_session "$@"
 # No sound card is needed here: the default device discards what it gets.
 printf 'pcm.!default { type null }\n' > "$HOME/.asoundrc"
 
-export app artifacts work
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --scenario
 
 # The captions themselves are in the screenshots saved in the artifact folder.

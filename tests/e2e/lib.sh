@@ -1,0 +1,31 @@
+# Shared by the end-to-end scripts: sourced, not run.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Prints the id of the first window named exactly NAME, waiting up to SECONDS; empty when
+# none appeared.
+find_window() { # NAME SECONDS
+    local wid=""
+    for _ in $(seq 1 $(($2 * 5))); do
+        wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && break
+        sleep 0.2
+    done
+    echo "$wid"
+}
+
+# Sets app, artifacts and work from the script's arguments and gives the run a HOME and a
+# runtime folder of its own, removed at exit with anything still running.
+isolated_session() { # PATH/TO/Quintara [ARTIFACT_FOLDER]
+    app=$(readlink -f "$1")
+    artifacts=${2:-$(dirname "$app")/e2e-artifacts}
+    mkdir -p "$artifacts"
+    work=$(mktemp -d)
+    trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+    export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+    unset XDG_CONFIG_HOME XDG_DATA_HOME
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export app artifacts work
+}
