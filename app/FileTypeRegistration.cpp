@@ -1,6 +1,6 @@
 #include "app/FileTypeRegistration.h"
 
-#include "app/DesktopLauncher.h"
+#include "core/DesktopLauncher.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "app/MainContentComponent.h"
 
-#include "app/DesktopLauncher.h"
-#include "app/EngineObjects.h"
-#include "app/Resources.h"
+#include "core/DesktopLauncher.h"
+#include "pieces/EngineObjects.h"
+#include "resources/Resources.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "audio/InstrumentMapper.h"
 #include "localisation/Captions.h"
@@ -10,7 +10,7 @@
 #include "pieces/PieceDataManager.h"
 #include "pieces/PieceInfo.h"
 #include "transport/BarNavigator.h"
-#include "transport/DeviceSampleRate.h"
+#include "audio/DeviceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
 
 namespace
@@ -46,7 +46,7 @@ void MainContentComponent::deleteInstance()
     delete instance;
 }
 
-MainContentComponent::MainContentComponent() : chain (*InstrumentPlayer::getInstance()) {}
+MainContentComponent::MainContentComponent() : engine (InstrumentPlayer::getInstance()->getEngine()) {}
 
 MainContentComponent::~MainContentComponent()
 {
@@ -57,8 +57,11 @@ MainContentComponent::~MainContentComponent()
         store->removeChangeListener (this);
     shutdownAudio();
 
+    if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating(); loader != nullptr && loader->getEngine() == &engine)
+        loader->setEngine (nullptr);
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
+    InstrumentPlayer::deleteInstance();
     EngineObjects::deleteAll();
 
     for (auto* knob : { &volumeKnob, &speedKnob })
@@ -173,6 +176,7 @@ void MainContentComponent::setUp()
     addKeyListener (&player->getFromField());
     addKeyListener (&player->getToField());
     GlobalPieceLoader::getInstance()->addChangeListener (this);
+    GlobalPieceLoader::getInstance()->setEngine (&engine);
 
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
     scoreButton.addShortcut (juce::KeyPress ('s'));
@@ -206,7 +210,8 @@ void MainContentComponent::setUp()
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
-    InstrumentMapper::getInstance()->registerKeyListenerOn (*this);
+    InstrumentMapper::getInstance();
+    addKeyListener (&sectionShortcuts);
 }
 
 void MainContentComponent::setPlaying (bool shouldPlay)
@@ -228,17 +233,17 @@ bool MainContentComponent::isPlayButtonShown() const
 //==============================================================================
 void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
-    chain.prepare (samplesPerBlockExpected, sampleRate);
+    engine.prepare (samplesPerBlockExpected, sampleRate);
 }
 
 void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
 {
-    chain.render (bufferToFill);
+    engine.renderDeviceBlock (bufferToFill);
 }
 
 void MainContentComponent::releaseResources()
 {
-    chain.release();
+    engine.release();
 }
 
 //==============================================================================
@@ -410,7 +415,7 @@ void MainContentComponent::sliderValueChanged (juce::Slider* slider)
     if (slider == &volumeKnob)
         InstrumentPlayer::getInstance()->setTargetDb ((float) volumeKnob.getValue());
     else if (slider == &speedKnob)
-        chain.setTempoPercent ((int) speedKnob.getValue());
+        engine.setTempoPercent ((int) speedKnob.getValue());
 }
 
 void MainContentComponent::sliderDragEnded (juce::Slider* slider)
@@ -420,7 +425,7 @@ void MainContentComponent::sliderDragEnded (juce::Slider* slider)
 
     if (std::abs (speedKnob.getValue()) < 6.0)
         speedKnob.setValue (0.0, juce::sendNotificationSync);
-    chain.requestStretching ((int) speedKnob.getValue());
+    engine.requestStretching ((int) speedKnob.getValue());
 }
 
 void MainContentComponent::timerCallback()

@@ -2,7 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "app/AudioRenderChain.h"
+#include "app/SectionShortcuts.h"
+#include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
 #include "app/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
@@ -80,7 +81,8 @@ private:
     juce::ImageButton closePicture, prefPicture;
     juce::TooltipWindow tooltips { this };
 
-    AudioRenderChain chain;
+    PlaybackEngine& engine;
+    SectionShortcuts sectionShortcuts;
     juce::File scorePath;
     int shownTrackState = 0;
 

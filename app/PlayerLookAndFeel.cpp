@@ -1,6 +1,6 @@
 #include "app/PlayerLookAndFeel.h"
 
-#include "app/Resources.h"
+#include "resources/Resources.h"
 
 PlayerLookAndFeel::PlayerLookAndFeel()
     : knobBackground (getResourceImage ("knobBackground_png")),

@@ -1,6 +1,6 @@
 #include "audio/AudioController.h"
 
-#include "audio/DecimalText.h"
+#include "core/DecimalText.h"
 #include "audio/SyncValueSource.h"
 #include "localisation/Captions.h"
 
@@ -13,12 +13,6 @@ std::vector<AudioController*>& nodeList()
 {
     static std::vector<AudioController*> nodes;
     return nodes;
-}
-
-const AudioController::SoloedTrackQuery*& soloedTrackQuery()
-{
-    static const AudioController::SoloedTrackQuery* query = nullptr;
-    return query;
 }
 
 float gainForDecibels (float decibels)
@@ -77,21 +71,23 @@ const std::vector<AudioController*>& AudioController::allNodes()
     return nodeList();
 }
 
-void AudioController::setSoloedTrackQuery (const SoloedTrackQuery* query) noexcept
-{
-    soloedTrackQuery() = query;
-}
-
 void AudioController::clearAnySolo()
 {
     anySoloFlag().store (false, std::memory_order_relaxed);
     anySoloValue() = false;
 }
 
+bool AudioController::hasSoloedTrack()
+{
+    for (const auto* node : nodeList())
+        if (node->trackNode && node->isSolo())
+            return true;
+    return false;
+}
+
 void AudioController::refreshAnySolo()
 {
-    const auto* query = soloedTrackQuery();
-    const bool anySolo = query != nullptr && query->hasSoloedTrack();
+    const bool anySolo = hasSoloedTrack();
     anySoloFlag().store (anySolo, std::memory_order_relaxed);
     anySoloValue() = anySolo;
 }
@@ -112,7 +108,11 @@ void AudioController::valueChanged (juce::Value& changed)
     }
     else if (changed.refersToSameSourceAs (volume))
     {
-        ownGain.store (gainForDecibels ((float) (double) volume.getValue()), std::memory_order_relaxed);
+        // Minus infinity is silence; NaN and plus infinity are no volume at all.
+        const auto decibels = (float) (double) volume.getValue();
+        if (std::isnan (decibels) || decibels > maxDecibels)
+            return;
+        ownGain.store (gainForDecibels (decibels), std::memory_order_relaxed);
         propagateGains();
     }
 }
@@ -261,9 +261,15 @@ std::unique_ptr<juce::XmlElement> AudioController::createStateXml() const
 
 void AudioController::applyStateXml (const juce::XmlElement& element)
 {
+    // State comes from other people's bookmarks: a gain that is not finite or lies
+    // outside what the mixer can set keeps the current one.
     float gain = getOwnGain();
     if (element.hasAttribute ("volume"))
-        gain = (float) element.getDoubleAttribute ("volume");
+    {
+        const double stored = element.getDoubleAttribute ("volume");
+        if (std::isfinite (stored) && stored >= 0.0 && stored <= (double) maxStateGain)
+            gain = (float) stored;
+    }
     ownGain.store (gain, std::memory_order_relaxed);
 
     // A gain of 0 gives minus infinity decibels, which stays silent.

@@ -20,13 +20,6 @@
 class AudioController : public juce::Value::Listener
 {
 public:
-    /** Answers whether any loaded track belongs to a soloed instrument (the player). */
-    struct SoloedTrackQuery
-    {
-        virtual ~SoloedTrackQuery() = default;
-        virtual bool hasSoloedTrack() const = 0;
-    };
-
     AudioController (const juce::String& name, int kind);
     ~AudioController() override;
 
@@ -84,13 +77,19 @@ public:
     /** Every node, in creation order (removed when destroyed). Message thread. */
     static const std::vector<AudioController*>& allNodes();
 
-    /** Who answers hasSoloedTrack; none means no track is soloed. */
-    static void setSoloedTrackQuery (const SoloedTrackQuery* query) noexcept;
+    /** True when any track of the open piece belongs to a soloed instrument. */
+    static bool hasSoloedTrack();
 
-    /** Asks the query again, after tracks came or went. Message thread. */
+    /** Looks at the tracks again, after tracks came or went. Message thread. */
     static void refreshAnySolo();
     /** Sets the any-solo value to false (a new track starts unsoloed). Message thread. */
     static void clearAnySolo();
+
+    /** The largest gain a state XML may give a node: +15 dB, the top of the mixer. */
+    static constexpr float maxStateGain = 5.6234132519034908f;
+
+    /** Volumes above this many decibels are ignored. */
+    static constexpr float maxDecibels = 40.0f;
 
     /** Volumes below this many decibels are silence. */
     static constexpr float silenceBelowDecibels = -47.5f;
@@ -101,6 +100,8 @@ protected:
     virtual const AudioController& switchOwner() const noexcept { return *this; }
 
     bool ownsChildren = true;
+    /** Set by the instrument track: the any-solo value looks at these nodes only. */
+    bool trackNode = false;
 
 private:
     void propagateGains();

@@ -2,12 +2,15 @@
 
 #include "audio/StoredSampleFormat.h"
 
-DecodingReader::DecodingReader (std::unique_ptr<juce::AudioFormatReader> reader)
-    : juce::AudioFormatReader (nullptr, reader->getFormatName()), source (std::move (reader))
+#include <cmath>
+#include <cstring>
+
+DecodingReader::DecodingReader (std::unique_ptr<juce::AudioFormatReader> reader, int storedSampleMode, juce::int64 playableLength)
+    : juce::AudioFormatReader (nullptr, reader->getFormatName()), source (std::move (reader)), mode (storedSampleMode)
 {
     sampleRate = source->sampleRate;
     bitsPerSample = source->bitsPerSample;
-    lengthInSamples = source->lengthInSamples;
+    lengthInSamples = juce::jlimit ((juce::int64) 0, source->lengthInSamples, playableLength);
     numChannels = source->numChannels;
     usesFloatingPointData = source->usesFloatingPointData;
     metadataValues = source->metadataValues;
@@ -16,15 +19,51 @@ DecodingReader::DecodingReader (std::unique_ptr<juce::AudioFormatReader> reader)
 bool DecodingReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                   juce::int64 startSampleInFile, int numSamples)
 {
-    if (! source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples))
-        return false;
-
-    if (numDestChannels > 2)
+    if (numSamples <= 0)
         return true;
 
-    const int mode = StoredSampleFormat::encryptionMode().load (std::memory_order_relaxed);
+    // The part of the request that lies inside the playable length.
+    const auto first = juce::jmax ((juce::int64) 0, startSampleInFile);
+    const auto last = juce::jmin (startSampleInFile + numSamples, lengthInSamples);
+    const int count = last > first ? (int) (last - first) : 0;
+    const int skip = count > 0 ? (int) (first - startSampleInFile) : numSamples;
+
+    for (int channel = 0; channel < numDestChannels; ++channel)
+    {
+        if (auto* words = destChannels[channel])
+        {
+            words += startOffsetInDestBuffer;
+            std::memset (words, 0, sizeof (int) * (size_t) skip);
+            const int tail = numSamples - skip - count;
+            if (tail > 0)
+                std::memset (words + skip + count, 0, sizeof (int) * (size_t) tail);
+        }
+    }
+
+    if (count == 0)
+        return true;
+
+    if (! source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer + skip, first, count))
+        return false;
+
+    // The list of channels ends at the first missing one: a mono file is decoded once.
+    const int decodedChannels = numDestChannels > 2 ? 0 : numDestChannels;
     for (int channel = 0; channel < numDestChannels && destChannels[channel] != nullptr; ++channel)
-        StoredSampleFormat::apply (mode, destChannels[channel] + startOffsetInDestBuffer, numSamples);
+    {
+        auto* words = destChannels[channel] + startOffsetInDestBuffer + skip;
+        if (channel < decodedChannels)
+            StoredSampleFormat::apply (mode, words, count);
+
+        if (usesFloatingPointData)
+        {
+            auto* samples = reinterpret_cast<float*> (words);
+            for (int i = 0; i < count; ++i)
+            {
+                const float s = samples[i];
+                samples[i] = std::isfinite (s) ? juce::jlimit (-maxFloatSample, maxFloatSample, s) : 0.0f;
+            }
+        }
+    }
 
     return true;
 }

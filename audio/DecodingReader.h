@@ -2,17 +2,30 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-/** Wraps a file's reader and applies the process-wide stored-sample mode to the words it
-    reads, for targets of at most two channels, before JUCE turns them into floating-point
-    samples. Reading happens on the audio thread; there is no allocation. */
+/** Wraps a file's reader: applies the piece's stored-sample mode to the words it reads,
+    for targets of at most two channels, before JUCE turns them into floating-point
+    samples, and keeps what a hostile file can deliver in bounds.
+
+    Only samples inside the playable length are read from the file and decoded; anything
+    outside it is silence (a decoded run of padding zeros would be full-scale noise in
+    modes 3 and 4). Floating-point samples that are not finite become 0, and larger than
+    maxFloatSample are limited to it. Reads happen on the read-ahead thread or the audio
+    thread; there is no allocation.
+*/
 class DecodingReader : public juce::AudioFormatReader
 {
 public:
-    explicit DecodingReader (std::unique_ptr<juce::AudioFormatReader> source);
+    DecodingReader (std::unique_ptr<juce::AudioFormatReader> source, int storedSampleMode, juce::int64 playableLength);
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    int getStoredSampleMode() const noexcept { return mode; }
+
+    /** +12 dB over full scale: room for float stems that were mixed hot, not for 1e30. */
+    static constexpr float maxFloatSample = 4.0f;
+
 private:
     std::unique_ptr<juce::AudioFormatReader> source;
+    const int mode;
 };

@@ -1,7 +1,7 @@
 #include "audio/InstrumentMapper.h"
 
-#include "app/Resources.h"
-#include "audio/DecimalText.h"
+#include "resources/Resources.h"
+#include "core/DecimalText.h"
 
 InstrumentMapper* InstrumentMapper::instance = nullptr;
 
@@ -158,16 +158,9 @@ void InstrumentMapper::toggleSectionMute (const juce::String& sectionName)
             section->setMute (! section->isMute());
 }
 
-bool InstrumentMapper::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool InstrumentMapper::handleShortcut (juce::juce_wchar key, bool alt)
 {
-    // Key code and modifiers decide; the typed character does not.
-    const auto modifiers = key.getModifiers().withoutMouseButtons();
-    const bool plain = modifiers == juce::ModifierKeys();
-    const bool alt = modifiers == juce::ModifierKeys (juce::ModifierKeys::altModifier);
-    if (! plain && ! alt)
-        return false;
-
-    const int code = (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+    const auto code = juce::CharacterFunctions::toUpperCase (key);
 
     if (code == '0')
     {
@@ -180,7 +173,7 @@ bool InstrumentMapper::keyPressed (const juce::KeyPress& key, juce::Component*)
 
     int index = -1;
     if (code >= '1' && code <= '9')
-        index = code - '1';
+        index = (int) (code - '1');
     else if (code == 'A')
         index = 9;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include "audio/AudioController.h"
 
@@ -11,10 +11,11 @@
     mix tree (one node per section, group and instrument).
 
     An instrument is found by its three-digit code ("001" to "158"). The catalogue also
-    holds the keyboard shortcuts that solo (0 to 9, A) and mute (Alt with the same keys)
-    whole sections. Message thread.
+    holds what the keyboard shortcuts that solo (0 to 9, A) and mute (Alt with the same
+    keys) whole sections do; which physical key is which is the window's business
+    (SectionShortcuts). Message thread.
 */
-class InstrumentMapper : public juce::KeyListener
+class InstrumentMapper
 {
 public:
     /** Node kinds given by the catalogue (tracks have 0). */
@@ -29,7 +30,7 @@ public:
 
     InstrumentMapper();
     explicit InstrumentMapper (const juce::String& catalogueXml);
-    ~InstrumentMapper() override;
+    ~InstrumentMapper();
 
     static InstrumentMapper* getInstance();
     static InstrumentMapper* getInstanceWithoutCreating() noexcept { return instance; }
@@ -56,11 +57,10 @@ public:
     void toggleSectionSolo (const juce::String& sectionName);
     void toggleSectionMute (const juce::String& sectionName);
 
-    /** The section shortcuts; true when the key was one of them. */
-    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-
-    /** Listens to the keys of a window (the player window, the views window). */
-    void registerKeyListenerOn (juce::Component& component) { component.addKeyListener (this); }
+    /** A section shortcut: key is '0' to '9' or 'A', alt whether Alt was held. '0'
+        clears every solo (or, with Alt, every mute); the others toggle the solo (or
+        the mute) of their section. False for any other key. */
+    bool handleShortcut (juce::juce_wchar key, bool alt);
 
     /** The sections the keys 1 to 9 and A act on, in that order. */
     static const juce::StringArray& shortcutSections();

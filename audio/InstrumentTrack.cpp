@@ -1,22 +1,35 @@
 #include "audio/InstrumentTrack.h"
 
+#include "audio/AudioFileCheck.h"
 #include "audio/DecodingReader.h"
-#include "pieces/PieceDataManager.h"
 
 #include <cmath>
 
-InstrumentTrack::InstrumentTrack (const juce::File& audioFile) : AudioController ({}, 0)
+InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleMode)
+    : AudioController ({}, 0), file (audioFile)
 {
     ownsChildren = false;
-    formatManager.registerBasicFormats();
+    trackNode = true;
 
-    if (auto reader = std::unique_ptr<juce::AudioFormatReader> (formatManager.createReaderFor (audioFile)))
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    if (auto reader = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (audioFile)))
     {
-        fileSampleRate = reader->sampleRate;
-        readerSource = std::make_unique<juce::AudioFormatReaderSource> (new DecodingReader (std::move (reader)), true);
-        readerSource->setLooping (false);
-        transport.setSource (readerSource.get(), 0, nullptr, fileSampleRate, 2);
-        length.store (transport.getTotalLength());
+        const auto check = AudioFileCheck::check (audioFile, *reader);
+        if (check.accepted)
+        {
+            fileSampleRate = reader->sampleRate;
+            readerSource = std::make_unique<juce::AudioFormatReaderSource> (
+                new DecodingReader (std::move (reader), storedSampleMode, check.playableLength), true);
+            readerSource->setLooping (false);
+            positionable = readerSource.get();
+            length.store (readerSource->getTotalLength());
+        }
+        else
+        {
+            refusal = check.reason;
+        }
     }
 
     presence = true;
@@ -30,47 +43,104 @@ InstrumentTrack::~InstrumentTrack()
         if (instrument->getChildren().size() == 1 && instrument->getChildren().front() == this)
             instrument->detachTrack();
 
-    transport.setSource (nullptr);
+    master = nullptr;
+    positionable = nullptr;
+    resampler.reset();
+    readAhead.reset();
     readerSource.reset();
 }
 
-void InstrumentTrack::prepare (double deviceSampleRate, int deviceBlockSize)
+double InstrumentTrack::deviceToFile() const noexcept
 {
-    if (deviceSampleRate <= 0.0 || deviceBlockSize <= 0)
+    return deviceSampleRate > 0.0 && fileSampleRate > 0.0 ? deviceSampleRate / fileSampleRate : 1.0;
+}
+
+void InstrumentTrack::prepare (double newDeviceRate, int deviceBlockSize, int maxBlockSize, juce::TimeSliceThread* readAheadThread)
+{
+    if (newDeviceRate <= 0.0 || deviceBlockSize <= 0)
         return; // no device: the track stays silent
 
-    // At the file's own rate the resampler would only copy: it is left out.
-    if (readerSource != nullptr)
-        transport.setSource (readerSource.get(), 0, nullptr, fileSampleRate == deviceSampleRate ? 0.0 : fileSampleRate, 2);
+    maxBlockSize = juce::jmax (maxBlockSize, deviceBlockSize);
 
-    transport.prepareToPlay (deviceBlockSize, deviceSampleRate);
-    sampleRate.store ((int) deviceSampleRate);
+    if (readerSource != nullptr)
+    {
+        // The read position survives a new preparation (another device, rate or size).
+        const auto filePosition = positionable != nullptr ? positionable->getNextReadPosition() : 0;
+
+        master = nullptr;
+        resampler.reset();
+        readAhead.reset();
+
+        if (readAheadThread != nullptr)
+            readAhead = std::make_unique<juce::BufferingAudioSource> (readerSource.get(), *readAheadThread, false,
+                                                                      readAheadSamples, 2, false);
+        positionable = readAhead != nullptr ? static_cast<juce::PositionableAudioSource*> (readAhead.get())
+                                            : static_cast<juce::PositionableAudioSource*> (readerSource.get());
+        positionable->setNextReadPosition (filePosition);
+
+        // At the file's own rate a resampler would only copy: it is left out.
+        if (fileSampleRate != newDeviceRate)
+        {
+            resampler = std::make_unique<juce::ResamplingAudioSource> (positionable, false, 2);
+            resampler->setResamplingRatio (fileSampleRate / newDeviceRate);
+            master = resampler.get();
+        }
+        else
+        {
+            master = positionable;
+        }
+
+        master->prepareToPlay (maxBlockSize, newDeviceRate);
+    }
+
+    deviceSampleRate = newDeviceRate;
+    sampleRate.store ((int) newDeviceRate);
     blockSize.store (deviceBlockSize);
-    length.store (readerSource != nullptr ? transport.getTotalLength() : 0);
+    length.store (readerSource != nullptr ? (juce::int64) ((double) readerSource->getTotalLength() * deviceToFile()) : 0);
     updatePosition();
 }
 
 void InstrumentTrack::updatePosition()
 {
-    position.store (readerSource != nullptr ? transport.getNextReadPosition() : 0, std::memory_order_relaxed);
+    position.store (positionable != nullptr && master != nullptr
+                        ? (juce::int64) ((double) positionable->getNextReadPosition() * deviceToFile())
+                        : 0,
+                    std::memory_order_relaxed);
 }
 
-bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info)
+bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info, bool waitForReadAhead)
 {
     const auto margin = (juce::int64) endMarginBlocks * blockSize.load (std::memory_order_relaxed);
     const auto total = getLength();
 
-    if (readerSource == nullptr || total - getPosition() <= margin || isEnded())
+    if (master == nullptr || total - getPosition() <= margin || isEnded())
     {
         info.clearActiveBufferRegion();
         return false;
     }
 
-    transport.setGain (effectiveGain());
-    transport.getNextAudioBlock (info);
+    if (! playingFlag.load (std::memory_order_relaxed))
+    {
+        info.clearActiveBufferRegion();
+        return true;
+    }
+
+    if (waitForReadAhead && readAhead != nullptr)
+    {
+        // The resampler asks for about numSamples / ratio file samples, plus its taps.
+        const int fileSamples = (int) std::ceil ((double) info.numSamples / deviceToFile()) + 8;
+        readAhead->waitForNextAudioBlockReady (juce::AudioSourceChannelInfo (nullptr, 0, fileSamples), offlineWaitMs);
+    }
+
+    const float gain = effectiveGain();
+    master->getNextAudioBlock (info);
+
+    auto& buffer = *info.buffer;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        buffer.applyGainRamp (channel, info.startSample, info.numSamples, lastGain, gain);
+    lastGain = gain;
 
     // The meter looks at the first 30 % of the block only.
-    auto& buffer = *info.buffer;
     const int measured = (int) (0.3 * buffer.getNumSamples());
     const bool silent = buffer.hasBeenCleared();
     levelLeft.store (silent ? 0.0f : buffer.getMagnitude (0, 0, measured), std::memory_order_relaxed);
@@ -88,11 +158,10 @@ bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info)
     if (getState() != stopped)
     {
         state.store (stopped);
-        if (sampleRate.load() > 0)
-        {
-            transport.setNextReadPosition (0);
-            updatePosition();
-        }
+        positionable->setNextReadPosition (0);
+        if (resampler != nullptr)
+            resampler->flushBuffers();
+        updatePosition();
     }
     ended.store (true);
     return false;
@@ -106,7 +175,12 @@ bool InstrumentTrack::seekTo (juce::int64 newPosition)
         return false;
     }
 
-    transport.setNextReadPosition (newPosition);
+    if (positionable != nullptr)
+    {
+        positionable->setNextReadPosition ((juce::int64) ((double) newPosition / deviceToFile()));
+        if (resampler != nullptr)
+            resampler->flushBuffers();
+    }
     updatePosition();
     return true;
 }
@@ -123,8 +197,7 @@ void InstrumentTrack::resume()
     if (readerSource == nullptr)
         return;
 
-    if (! transport.isPlaying())
-        transport.start();
+    playingFlag.store (true);
     state.store (playing);
 }
 
@@ -137,12 +210,9 @@ float InstrumentTrack::computeLevel()
     smoothedRight += (right - smoothedRight) * k;
 
     // "PEAK" below or at 0 (absent, or meaningless) counts as full scale.
-    float peak = 1.0f;
-    if (auto* store = PieceDataManager::getInstanceWithoutCreating())
-        if (store->getPieceValues().peak > 0.0f)
-            peak = store->getPieceValues().peak;
+    const float scale = peak > 0.0f ? peak : 1.0f;
 
-    const double v = ((double) smoothedLeft + (double) smoothedRight) * 4.0 / (double) peak;
+    const double v = ((double) smoothedLeft + (double) smoothedRight) * 4.0 / (double) scale;
     if (v <= 0.0)
         return 0.0f;
 

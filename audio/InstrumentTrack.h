@@ -1,6 +1,5 @@
 #pragma once
 
-#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/AudioController.h"
@@ -9,11 +8,17 @@
     instrument: it reads and decodes the file, renders a block at the gain the tree allows,
     measures the block's level and stops four blocks before the end of the file.
 
-    Positions and lengths are samples at the device rate (the transport resamples from
-    the file's rate). render, seekTo, resume and markEnded run on the audio thread inside
-    the player's lock; the message thread reads the position, length and state through
-    atomic mirrors and may call resume and markEnded for the play command. A track whose
-    code names no instrument plays at unity gain.
+    The file is opened and checked when the track is built (message thread); a file that
+    fails the check (see AudioFileCheck) gives a silent track with the reason in
+    getRefusal(). Reading goes through a read-ahead buffer filled on the engine's
+    read-ahead thread, so the audio thread only copies; the read position is kept in the
+    file's own samples and converted to the device rate, as the positions and lengths this
+    class reports are (a 44.1 kHz file on a 48 kHz device counts 48 000 per second).
+
+    render, seekTo, resume and markEnded run on the audio thread inside the engine's lock;
+    prepare runs under the same lock. The message thread reads the position, length and
+    state through atomic mirrors. A track whose code names no instrument plays at unity
+    gain.
 */
 class InstrumentTrack : public AudioController
 {
@@ -28,20 +33,29 @@ public:
         paused = 5
     };
 
-    explicit InstrumentTrack (const juce::File& audioFile);
+    /** Opens and checks the file; storedSampleMode is the piece's "EncryptionType". */
+    InstrumentTrack (const juce::File& audioFile, int storedSampleMode = 1);
     ~InstrumentTrack() override;
 
-    /** Prepares the transport for the device (rate truncated to int). */
-    void prepare (double deviceSampleRate, int deviceBlockSize);
+    /** Prepares for the device: its rate (truncated to int for the Part's counts), the
+        block size the margins count in, the largest block render will be given, and the
+        thread that fills the read-ahead buffer (none: the file is read on the calling
+        thread). The read position is kept, converted to the new rate. */
+    void prepare (double deviceSampleRate, int deviceBlockSize, int maxBlockSize = 0,
+                  juce::TimeSliceThread* readAheadThread = nullptr);
 
     /** Overwrites the info's region with this track's audio; true when it rendered audio
-        and more than four blocks remain. Audio thread. */
-    bool render (const juce::AudioSourceChannelInfo& info);
+        and more than four blocks remain. With waitForReadAhead (offline rendering) it
+        first waits until the read-ahead buffer holds the block. Audio thread. */
+    bool render (const juce::AudioSourceChannelInfo& info, bool waitForReadAhead = false);
 
     juce::int64 getLength() const noexcept { return length.load (std::memory_order_relaxed); }
     juce::int64 getPosition() const noexcept { return position.load (std::memory_order_relaxed); }
     int getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
     bool hasReader() const noexcept { return readerSource != nullptr; }
+    /** Why the file was refused; empty when it plays or when no format reads it. */
+    const juce::String& getRefusal() const noexcept { return refusal; }
+    const juce::File& getFile() const noexcept { return file; }
 
     /** Moves to the position; false (and ended) within three blocks of the end. */
     bool seekTo (juce::int64 newPosition);
@@ -49,6 +63,10 @@ public:
     void resume();
     bool isEnded() const noexcept { return ended.load (std::memory_order_relaxed); }
     TransportState getState() const noexcept { return (TransportState) state.load (std::memory_order_relaxed); }
+
+    /** The piece's "PEAK" value, which scales the meter; 0 or below counts as 1. Message
+        thread. */
+    void setPeak (float newPeak) noexcept { peak = newPeak; }
 
     float computeLevel() override;
     bool isMute() const override;
@@ -58,22 +76,32 @@ public:
     /** The blocks before the end that are never heard. */
     static constexpr int endMarginBlocks = 4;
     static constexpr int seekMarginBlocks = 3;
+    /** File samples buffered ahead of the read position, per track. */
+    static constexpr int readAheadSamples = 16384;
+    /** How long offline rendering waits for the read-ahead thread before giving up. */
+    static constexpr int offlineWaitMs = 5000;
 
 protected:
     const AudioController& switchOwner() const noexcept override;
 
 private:
     void updatePosition();
+    double deviceToFile() const noexcept;
 
-    float smoothedLeft = 0.0f, smoothedRight = 0.0f;
-    double fileSampleRate = 0.0;
+    juce::File file;
+    juce::String refusal;
+    float smoothedLeft = 0.0f, smoothedRight = 0.0f, peak = -1.0f;
+    float lastGain = 1.0f;
+    double fileSampleRate = 0.0, deviceSampleRate = 0.0;
     std::atomic<int> sampleRate { 0 }, blockSize { 0 }, state { stopped };
-    std::atomic<bool> ended { true };
+    std::atomic<bool> ended { true }, playingFlag { false };
     std::atomic<juce::int64> position { 0 }, length { 0 };
 
-    juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    juce::AudioTransportSource transport;
+    std::unique_ptr<juce::BufferingAudioSource> readAhead;
+    std::unique_ptr<juce::ResamplingAudioSource> resampler;
+    juce::PositionableAudioSource* positionable = nullptr;
+    juce::AudioSource* master = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentTrack)
 };

@@ -1,8 +1,14 @@
 #include "audio/PassThroughRing.h"
 
-PassThroughRing::PassThroughRing (int size)
-    : ring (2, 3 * juce::jmax (1, size)), blockSize (juce::jmax (1, size)), capacity (3 * blockSize), writeIndex (blockSize)
+PassThroughRing::PassThroughRing (int size, int maxSize)
+    : blockSize (juce::jmax (1, size)),
+      maxBlockSize (juce::jmax (blockSize, maxSize)),
+      // One block waits while the next is written: the delay plus the largest block, and
+      // one more sample so that a full ring is not mistaken for an empty one.
+      capacity (juce::jmax (3 * blockSize, blockSize + maxBlockSize + 1)),
+      writeIndex (blockSize)
 {
+    ring.setSize (2, capacity);
     ring.clear();
 }
 
@@ -13,6 +19,9 @@ int PassThroughRing::getNumUnread() const noexcept
 
 void PassThroughRing::write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) noexcept
 {
+    jassert (numSamples <= maxBlockSize);
+    numSamples = juce::jmin (numSamples, capacity - 1 - getNumUnread());
+
     for (int done = 0; done < numSamples;)
     {
         const int chunk = juce::jmin (numSamples - done, capacity - writeIndex);
@@ -25,13 +34,21 @@ void PassThroughRing::write (const juce::AudioBuffer<float>& source, int startSa
 
 void PassThroughRing::read (juce::AudioBuffer<float>& destination, int startSample, int numSamples) noexcept
 {
-    for (int done = 0; done < numSamples;)
+    jassert (numSamples <= maxBlockSize);
+    const int available = juce::jmin (numSamples, getNumUnread());
+
+    for (int done = 0; done < available;)
     {
-        const int chunk = juce::jmin (numSamples - done, capacity - readIndex);
+        const int chunk = juce::jmin (available - done, capacity - readIndex);
         for (int channel = 0; channel < juce::jmin (2, destination.getNumChannels()); ++channel)
             destination.copyFrom (channel, startSample + done, ring, channel, readIndex, chunk);
         ring.clear (readIndex, chunk);
         readIndex = (readIndex + chunk) % capacity;
         done += chunk;
     }
+
+    // Reading more than was written gives silence rather than stale samples.
+    if (available < numSamples)
+        for (int channel = 0; channel < juce::jmin (2, destination.getNumChannels()); ++channel)
+            destination.clear (channel, startSample + available, numSamples - available);
 }

@@ -2,12 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** A two-channel ring of three blocks that delays audio by exactly one block: it starts
-    with one block of silence waiting to be read. Audio thread; allocated once. */
+/** A two-channel ring that delays audio by exactly one announced block: it starts with
+    that many samples of silence waiting to be read. Blocks of any size up to the largest
+    one given at construction pass through with the same delay. Audio thread; allocated
+    once. */
 class PassThroughRing
 {
 public:
-    explicit PassThroughRing (int blockSize);
+    /** blockSize: the delay in samples; maxBlockSize: the largest block written or read. */
+    explicit PassThroughRing (int blockSize, int maxBlockSize = 0);
 
     /** Samples written and not yet read. */
     int getNumUnread() const noexcept;
@@ -17,8 +20,10 @@ public:
     void read (juce::AudioBuffer<float>& destination, int startSample, int numSamples) noexcept;
 
     int getBlockSize() const noexcept { return blockSize; }
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    int getCapacity() const noexcept { return capacity; }
 
 private:
     juce::AudioBuffer<float> ring;
-    int blockSize, capacity, writeIndex, readIndex = 0;
+    int blockSize, maxBlockSize, capacity, writeIndex, readIndex = 0;
 };

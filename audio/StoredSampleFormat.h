@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 /** The stored-audio format: how the sample words of a piece's audio files are kept.
@@ -66,10 +65,4 @@ inline void apply (int mode, int* words, int count) noexcept
         words[i] = (int) apply (mode, (std::uint32_t) words[i]);
 }
 
-/** The process-wide mode of the open piece's files (1 until a piece sets it). Any thread. */
-inline std::atomic<int>& encryptionMode() noexcept
-{
-    static std::atomic<int> mode { plainMode };
-    return mode;
-}
 } // namespace StoredSampleFormat

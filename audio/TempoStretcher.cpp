@@ -1,6 +1,6 @@
 #include "audio/TempoStretcher.h"
 
-TempoStretcher::TempoStretcher (double sampleRate, int blockSize) : ring (blockSize)
+TempoStretcher::TempoStretcher (double sampleRate, int blockSize, int maxBlockSize) : ring (blockSize, maxBlockSize)
 {
     processor.setSampleRate ((unsigned int) sampleRate);
     processor.setChannels (2);
@@ -8,14 +8,7 @@ TempoStretcher::TempoStretcher (double sampleRate, int blockSize) : ring (blockS
     processor.setPitchSemiTones (0);
     processor.setRateChange (0.0);
     processor.setSetting (SETTING_USE_QUICKSEEK, 0);
-    ensureInterleavedCapacity (blockSize);
-}
-
-void TempoStretcher::ensureInterleavedCapacity (int numSamples)
-{
-    // Sized for the device's block when prepared; only a larger block than announced grows it.
-    if ((int) interleaved.size() < 2 * numSamples)
-        interleaved.resize ((size_t) (2 * numSamples));
+    interleaved.resize ((size_t) (2 * ring.getMaxBlockSize()));
 }
 
 void TempoStretcher::setTempoPercent (int percent)
@@ -43,7 +36,8 @@ bool TempoStretcher::needsInput (int numSamples) const
     if (active)
         return (int) processor.numSamples() < numSamples;
 
-    return ring.getNumUnread() < 2 * ring.getBlockSize();
+    // One announced block stays in the ring while a block of any size passes.
+    return ring.getNumUnread() < ring.getBlockSize() + numSamples;
 }
 
 void TempoStretcher::putBlock (const juce::AudioBuffer<float>& block, int startSample, int numSamples)
@@ -54,7 +48,8 @@ void TempoStretcher::putBlock (const juce::AudioBuffer<float>& block, int startS
         return;
     }
 
-    ensureInterleavedCapacity (numSamples);
+    jassert (numSamples <= ring.getMaxBlockSize());
+    numSamples = juce::jmin (numSamples, ring.getMaxBlockSize());
     const float* left = block.getReadPointer (0, startSample);
     const float* right = block.getReadPointer (juce::jmin (1, block.getNumChannels() - 1), startSample);
     for (int i = 0; i < numSamples; ++i)
@@ -73,7 +68,8 @@ void TempoStretcher::getBlock (juce::AudioBuffer<float>& block, int startSample,
         return;
     }
 
-    ensureInterleavedCapacity (numSamples);
+    jassert (numSamples <= ring.getMaxBlockSize());
+    numSamples = juce::jmin (numSamples, ring.getMaxBlockSize());
     const auto received = (int) processor.receiveSamples (interleaved.data(), (unsigned int) numSamples);
     float* left = block.getWritePointer (0, startSample);
     float* right = block.getWritePointer (juce::jmin (1, block.getNumChannels() - 1), startSample);

@@ -11,13 +11,17 @@
     through SoundTouch. A switch between the two paths fades the old path out over one
     block, keeps seven blocks silent while the new path fills, and fades in over one.
 
-    Single-threaded: the audio thread makes every call. AudioRenderChain hands the speed
-    knob's requests over from the message thread.
+    Any block size up to the largest one given at construction passes with the same
+    timing; nothing is allocated after construction (SoundTouch's own buffers settle
+    after the first blocks). Single-threaded: the audio thread makes every call; the
+    playback engine hands the speed knob's requests over from the message thread.
 */
 class TempoStretcher
 {
 public:
-    TempoStretcher (double sampleRate, int blockSize);
+    /** blockSize: the device's announced block (the pass-through delay); maxBlockSize:
+        the largest block the calls will be given. */
+    TempoStretcher (double sampleRate, int blockSize, int maxBlockSize = 0);
 
     /** The knob's value in percent (−33 to 33): tempo factor 1 + v / 100. */
     void setTempoPercent (int percent);
@@ -37,8 +41,6 @@ public:
     static constexpr int silentSwitchBlocks = 7;
 
 private:
-    void ensureInterleavedCapacity (int numSamples);
-
     soundtouch::SoundTouch processor;
     PassThroughRing ring;
     std::vector<float> interleaved;

@@ -1,6 +1,6 @@
 #include "localisation/Captions.h"
 
-#include "app/Resources.h"
+#include "resources/Resources.h"
 
 std::map<juce::String, std::map<int, juce::String>>& Captions::table()
 {

@@ -1,9 +1,9 @@
 #include "localisation/SettingsManager.h"
 
-#include "app/DesktopLauncher.h"
-#include "app/SafeXml.h"
+#include "core/DesktopLauncher.h"
+#include "core/SafeXml.h"
 #include "localisation/Captions.h"
-#include "store/StoreAddress.h"
+#include "localisation/StoreAddress.h"
 
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
 

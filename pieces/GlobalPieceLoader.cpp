@@ -1,15 +1,30 @@
 #include "pieces/GlobalPieceLoader.h"
 
+#include "audio/PlaybackEngine.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
-#include "transport/InstrumentPlayer.h"
+#include "pieces/PieceInfo.h"
+#include "transport/LinkedComponents.h"
 
 GlobalPieceLoader* GlobalPieceLoader::instance = nullptr;
 
+GlobalPieceLoader::GlobalPieceLoader()
+{
+    PieceDataManager::getInstance()->registerIntValue ("EncryptionType", &encryptionType);
+}
+
 GlobalPieceLoader::~GlobalPieceLoader()
 {
+    if (auto* store = PieceDataManager::getInstanceWithoutCreating())
+        store->unregisterValue ("EncryptionType", &encryptionType);
     if (instance == this)
         instance = nullptr;
+}
+
+void GlobalPieceLoader::setPieceOpen (bool open)
+{
+    pieceOpen = open;
+    LinkedComponents::setPieceOpen (open);
 }
 
 GlobalPieceLoader* GlobalPieceLoader::getInstance()
@@ -38,14 +53,25 @@ void GlobalPieceLoader::openFolder (const juce::String& path)
 
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
     {
-        pieceOpen = false;
+        setPieceOpen (false);
     }
     else
     {
         const juce::File folder (path);
-        PieceDataManager::getInstance()->loadPiece (folder);
-        InstrumentPlayer::getInstance()->loadFolder (folder.getChildFile ("Audio Files"));
-        pieceOpen = true;
+        // The piece information registers its values with the store: it must exist
+        // before the first metadata read.
+        auto* info = PieceInfo::getInstance();
+        auto* store = PieceDataManager::getInstance();
+        store->loadPiece (folder);
+
+        if (engine != nullptr)
+        {
+            const auto& values = store->getPieceValues();
+            const auto report = engine->loadFolder (folder.getChildFile ("Audio Files"),
+                                                    { encryptionType, values.volumeMult, values.peak });
+            info->totalAudioBytes = report.totalBytes;
+        }
+        setPieceOpen (true);
     }
 
     currentFolder = path;
@@ -54,7 +80,8 @@ void GlobalPieceLoader::openFolder (const juce::String& path)
 
 void GlobalPieceLoader::closePiece()
 {
-    InstrumentPlayer::getInstance()->unload();
+    if (engine != nullptr)
+        engine->unload();
     openPiece ({});
 }
 

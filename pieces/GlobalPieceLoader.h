@@ -4,10 +4,12 @@
 
 #include "pieces/PieceId.h"
 
+class PlaybackEngine;
+
 #include <functional>
 
 /** Knows which piece is open: opens a piece by its identity (metadata first, then the
-    audio folder into the player), closes and deletes pieces, saves the open piece's
+    audio folder into the playback engine), closes and deletes pieces, saves the open piece's
     metadata and hands out its folders. Every open, failed or not, tells the listeners
     synchronously, after everything else, so a listener sees the new piece complete.
     Message thread.
@@ -24,7 +26,7 @@ public:
         user = 3
     };
 
-    GlobalPieceLoader() = default;
+    GlobalPieceLoader();
     ~GlobalPieceLoader() override;
 
     static GlobalPieceLoader* getInstance();
@@ -53,6 +55,14 @@ public:
     const PieceId& getCurrentPiece() const noexcept { return currentPiece; }
     bool isPieceOpen() const noexcept { return pieceOpen; }
 
+    /** The engine that plays the open piece (the player's, or a tool's); none plays
+        nothing. It must outlive the loader or be replaced before it goes. */
+    void setEngine (PlaybackEngine* newEngine) noexcept { engine = newEngine; }
+    PlaybackEngine* getEngine() const noexcept { return engine; }
+
+    /** The open piece's stored-sample mode ("EncryptionType" of its metadata). */
+    int getEncryptionType() const noexcept { return encryptionType; }
+
     /** Run first on every open: the bookmark manager makes sure it exists and clears the
         current bookmark. */
     std::function<void()> beforeOpening;
@@ -62,6 +72,10 @@ public:
 private:
     static GlobalPieceLoader* instance;
 
+    void setPieceOpen (bool open);
+
+    PlaybackEngine* engine = nullptr;
+    int encryptionType = 1;
     bool pieceOpen = false;
     juce::String currentFolder;
     PieceId currentPiece;

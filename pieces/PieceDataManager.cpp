@@ -1,9 +1,11 @@
 #include "pieces/PieceDataManager.h"
 
-#include "app/Resources.h"
-#include "app/SafeXml.h"
-#include "audio/DecimalText.h"
+#include "resources/Resources.h"
+#include "core/SafeXml.h"
+#include "core/DecimalText.h"
 #include "transport/BarNavigator.h"
+
+#include <cmath>
 
 PieceDataManager* PieceDataManager::instance = nullptr;
 
@@ -11,8 +13,9 @@ PieceDataManager::PieceDataManager()
 {
     registerIntValue ("MUTE_KEYBOARDS_1", &values.muteKeyboards1);
     registerIntValue ("MUTE_KEYBOARDS_2", &values.muteKeyboards2);
-    registerFloatValue ("PEAK", &values.peak, false);
-    registerFloatValue ("VOLUME_MULT", &values.volumeMult, false);
+    // The meter divides by "PEAK" (0 or below counts as 1); "VOLUME_MULT" scales the output.
+    registerFloatValue ("PEAK", &values.peak, false, -1000.0f, 1000.0f);
+    registerFloatValue ("VOLUME_MULT", &values.volumeMult, false, 0.0f, PieceValues::maxVolumeMult);
 }
 
 PieceDataManager::~PieceDataManager()
@@ -40,10 +43,10 @@ void PieceDataManager::registerIntValue (const juce::String& key, int* value)
     intValues[key] = value;
 }
 
-void PieceDataManager::registerFloatValue (const juce::String& key, float* value, bool hasDefault)
+void PieceDataManager::registerFloatValue (const juce::String& key, float* value, bool hasDefault, float minimum, float maximum)
 {
     const juce::ScopedLock sl (lock);
-    floatValues[key] = { value, *value, hasDefault };
+    floatValues[key] = { value, *value, hasDefault, minimum, maximum };
 }
 
 void PieceDataManager::registerStringValue (const juce::String& key, juce::String* value)
@@ -93,7 +96,11 @@ void PieceDataManager::loadPiece (const juce::File& pieceFolder)
         if (auto* element = global->getChildByName (key))
         {
             if (element->hasAttribute ("value"))
-                *entry.value = (float) element->getStringAttribute ("value").getDoubleValue();
+            {
+                const auto stored = element->getStringAttribute ("value").getDoubleValue();
+                const bool usable = std::isfinite (stored) && stored >= (double) entry.minimum && stored <= (double) entry.maximum;
+                *entry.value = usable ? (float) stored : entry.defaultValue;
+            }
             else if (entry.hasDefault)
                 *entry.value = entry.defaultValue;
         }

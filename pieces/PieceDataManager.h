@@ -5,6 +5,7 @@
 
 #include "pieces/PieceValues.h"
 
+#include <limits>
 #include <map>
 
 /** The metadata store: reads a piece folder's "QuinMeta.qntb" into the registered
@@ -41,7 +42,11 @@ public:
     static void deleteInstance();
 
     void registerIntValue (const juce::String& key, int* value);
-    void registerFloatValue (const juce::String& key, float* value, bool hasDefault);
+    /** A float value of the metadata file. A stored value that is not finite or lies
+        outside minimum..maximum is not used: the value takes its registered default. */
+    void registerFloatValue (const juce::String& key, float* value, bool hasDefault,
+                             float minimum = -std::numeric_limits<float>::max(),
+                             float maximum = std::numeric_limits<float>::max());
     void registerStringValue (const juce::String& key, juce::String* value);
     /** Forgets a key while it still points at value (owners that go away call it). */
     void unregisterValue (const juce::String& key, const void* value);
@@ -79,6 +84,7 @@ private:
         float* value;
         float defaultValue;
         bool hasDefault;
+        float minimum, maximum;
     };
 
     static PieceDataManager* instance;

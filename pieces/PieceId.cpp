@@ -1,6 +1,6 @@
 #include "pieces/PieceId.h"
 
-#include "audio/DecimalText.h"
+#include "core/DecimalText.h"
 
 void PieceId::writeTo (juce::XmlElement& element) const
 {

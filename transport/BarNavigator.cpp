@@ -1,6 +1,6 @@
 #include "transport/BarNavigator.h"
 
-#include "transport/DeviceSampleRate.h"
+#include "audio/DeviceSampleRate.h"
 
 BarNavigator* BarNavigator::instance = nullptr;
 

@@ -1,39 +1,25 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/PlayerLookAndFeel.h"
-#include "audio/AudioController.h"
-#include "audio/InstrumentTrack.h"
+#include "audio/PlaybackEngine.h"
 #include "transport/NumberDraggable.h"
 #include "transport/PlayerRangeSlider.h"
 
-#include <array>
+/** The player: the strip above the transport buttons (time, bar, position slider, loop
+    range and its FROM and TO fields) and the owner of the playback engine, to which it
+    forwards the user's commands. The engine does the audio; this class keeps the strip in
+    step with it and hands it the loop range whenever the controls change.
 
-/** The player: owns the open piece's tracks, mixes them on the audio thread and turns
-    the user's commands into sample-accurate changes, each hidden behind short fades. It
-    is also the strip above the transport buttons (time, bar, position slider).
-
-    Design. The fade machine (fadeState, action, countdown, fadeGain, pendingSeek, paused,
-    currentDb) belongs to the audio thread. Commands from the message thread (play, pause,
-    seek, stop at the start) travel whole, 64-bit positions included, through a lock-free
-    single-producer FIFO that renderBlock empties before it mixes, applying each command's
-    conditions as the block begins; the wind speed and the target volume are atomics. The
-    track list is built outside the lock and swapped in under a short lock; renderBlock
-    only tries the lock and gives silence for the rare block that finds it taken, so the
-    audio thread never waits and no track is deleted while it renders. The message thread
-    reads positions, lengths and states through each track's atomic mirrors. No allocation
-    happens in steady-state rendering: the two accumulators are sized when the device is
-    prepared.
-
-    Units: positions and lengths in samples at the device rate; volumes in decibels.
+    Message thread, except that the engine's own audio functions are called through
+    getEngine() from the device callback.
 */
 class InstrumentPlayer : public juce::Component,
                          public juce::Slider::Listener,
                          public juce::ChangeListener,
                          public juce::KeyListener,
-                         public AudioController::SoloedTrackQuery,
+                         private PlaybackEngine::Listener,
                          private juce::Timer
 {
 public:
@@ -44,39 +30,43 @@ public:
     static InstrumentPlayer* getInstanceWithoutCreating() noexcept { return instance; }
     static void deleteInstance();
 
+    PlaybackEngine& getEngine() noexcept { return engine; }
+
     //==============================================================================
-    /** The device's block size and rate; sizes the accumulators. Audio thread. */
-    void prepare (int blockSize, double sampleRate);
-    /** Fills the block with the mix. Audio thread. */
-    void renderBlock (const juce::AudioSourceChannelInfo& info);
+    /** The device's block size and rate (audio thread). */
+    void prepare (int blockSize, double sampleRate) { engine.prepare (blockSize, sampleRate); }
+    /** One player block (audio thread). */
+    void renderBlock (const juce::AudioSourceChannelInfo& info) { engine.renderBlock (info); }
 
     //==============================================================================
     // Message thread.
-    void loadFolder (const juce::File& audioFolder);
-    void unload();
-    void deleteTracks();
+    PlaybackEngine::LoadReport loadFolder (const juce::File& audioFolder, const PlaybackEngine::PieceSettings& settings = {})
+    {
+        return engine.loadFolder (audioFolder, settings);
+    }
+    void unload() { engine.unload(); }
+    void deleteTracks() { engine.deleteTracks(); }
 
-    void play();
-    void pause();
-    void requestSeek (juce::int64 position, bool force);
-    void stopAtStart();
+    void play() { engine.play(); }
+    void pause() { engine.pause(); }
+    void requestSeek (juce::int64 position, bool force) { engine.requestSeek (position, force); }
+    void stopAtStart() { engine.stopAtStart(); }
     void nextBar();
     void previousBar();
-    void setWind (int speed) noexcept { wind.store (speed); }
-    int getWind() const noexcept { return wind.load(); }
-    void setTargetDb (float decibels) noexcept { targetDb.store (decibels); }
-    void setEncryptionType (int type) noexcept { encryptionType = type; }
+    void setWind (int speed) noexcept { engine.setWind (speed); }
+    int getWind() const noexcept { return engine.getWind(); }
+    void setTargetDb (float decibels) noexcept { engine.setTargetDb (decibels); }
 
-    juce::int64 getPosition() const;
-    juce::int64 getLength() const;
-    double getDurationSeconds() const;
-    int getReferenceState() const;
-    int getNumTracks() const noexcept { return (int) tracks.size(); }
-    bool hasSoloedTrack() const override;
-    bool isPaused() const noexcept { return paused.load(); }
-    int getFadeState() const noexcept { return fadeState.load(); }
-    const juce::File& getFolder() const noexcept { return folder; }
-    InstrumentTrack* getTrack (int index) const { return index >= 0 && index < (int) tracks.size() ? tracks[(size_t) index].get() : nullptr; }
+    juce::int64 getPosition() const { return engine.getPosition(); }
+    juce::int64 getLength() const { return engine.getLength(); }
+    double getDurationSeconds() const { return engine.getDurationSeconds(); }
+    int getReferenceState() const { return engine.getReferenceState(); }
+    int getNumTracks() const noexcept { return engine.getNumTracks(); }
+    bool hasSoloedTrack() const { return AudioController::hasSoloedTrack(); }
+    bool isPaused() const noexcept { return engine.isPaused(); }
+    int getFadeState() const noexcept { return engine.getFadeState(); }
+    const juce::File& getFolder() const noexcept { return engine.getFolder(); }
+    InstrumentTrack* getTrack (int index) const { return engine.getTrack (index); }
 
     /** Runs the 70 ms timer's work once (winding, slider, labels). */
     void updateFromTimer() { timerCallback(); }
@@ -94,10 +84,10 @@ public:
     NumberDraggable& getFromField() noexcept { return fromField; }
     NumberDraggable& getToField() noexcept { return toField; }
     /** minPos <= the reference position <= maxPos. */
-    bool isInsideRange() const;
+    bool isInsideRange() const { return engine.isInsideRange(); }
     /** The range lasts less than one second. */
     bool isRangeTooShort() const;
-    bool isRangeActive() const noexcept { return rangeActive.load(); }
+    bool isRangeActive() const noexcept { return engine.isRangeActive(); }
     /** The range slider's value-change handling (also run at the end of every load). */
     void rangeSliderMoved();
     /** Switches the loop on or off, as L does. */
@@ -110,60 +100,27 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
-    /** The audio files of a piece's "Audio Files" folder. */
-    static constexpr const char* audioFileWildcard = "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a";
-
     static constexpr int timerPeriodMs = 70;
-    static constexpr int seekSilentBlocks = 3;
-    static constexpr float fadeInStepPerBlock = 0.1f;
-    static constexpr float volumeSmoothing = 0.1f;
-    static constexpr float silenceBelowDb = -98.0f;
-    static constexpr float masterGainDivisor = 40.0f;
 
 private:
-    struct Command
-    {
-        enum Type { play, pause, seek, stop } type = play;
-        juce::int64 position = 0;
-        bool force = false;
-    };
+    void engineFolderLoaded() override;
+    void engineUnloaded() override;
 
-    void post (const Command&);
-    void applyCommands();
-    void seekAll (juce::int64 position);
-    /** Audio thread, under the lock: re-arms the loop inside the range, jumps back outside it. */
-    void rearmAndEnforceRange();
+    /** Hands the loop range, its switch and whether a slider is held to the engine. */
+    void publishLoop();
+    /** The FROM and TO fields from the range slider's values. */
+    void showRangeInFields();
     void fromFieldChanged();
     void toFieldChanged();
     void setRangeLower (double value, juce::NotificationType);
     void setRangeUpper (double value);
     void timerCallback() override;
     void resetLabels();
-    std::vector<std::unique_ptr<InstrumentTrack>> takeTracks();
 
     static InstrumentPlayer* instance;
 
-    // Shared with the audio thread.
-    std::atomic<int> wind { 0 }, fadeState { 0 };
-    std::atomic<float> targetDb { 0.0f }, volumeMult { 1.0f };
-    std::atomic<bool> paused { true }, rangeActive { false };
-    std::atomic<int> blockSize { 0 };
-    std::atomic<double> sampleRate { 0.0 };
-
-    // The audio thread's own.
-    int action = 0, countdown = 0;
-    float fadeGain = 0.0f, currentDb = 0.0f;
-    juce::int64 pendingSeek = 0;
-    juce::AudioBuffer<float> accumulators;
-
-    juce::AbstractFifo commandFifo { 64 };
-    std::array<Command, 64> commandSlots;
-
-    juce::CriticalSection lock;
-    std::vector<std::unique_ptr<InstrumentTrack>> tracks;
-    int refIndex = 0;
-    juce::File folder;
-    int encryptionType = 1;
+    PlaybackEngine engine;
+    bool positionHeld = false;
 
     PlayerLookAndFeel lookAndFeel;
     juce::Slider positionSlider;

@@ -1,7 +1,5 @@
 #include "transport/LinkedComponents.h"
 
-#include "pieces/GlobalPieceLoader.h"
-
 #include <algorithm>
 
 namespace
@@ -31,7 +29,7 @@ const std::vector<LinkedComponents*>& LinkedComponents::registry()
 
 void LinkedComponents::highlightAll()
 {
-    if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating(); loader != nullptr && loader->isPieceOpen())
+    if (isPieceOpen())
         for (auto* member : members())
             member->highlight();
 }
@@ -48,4 +46,23 @@ void LinkedComponents::setAllEnabled (bool enabled)
     const auto list = members();
     for (auto* member : list)
         member->setLinkedEnabled (enabled);
+}
+
+namespace
+{
+bool& pieceOpenFlag() noexcept
+{
+    static bool open = false;
+    return open;
+}
+} // namespace
+
+bool LinkedComponents::isPieceOpen() noexcept
+{
+    return pieceOpenFlag();
+}
+
+void LinkedComponents::setPieceOpen (bool open) noexcept
+{
+    pieceOpenFlag() = open;
 }

@@ -21,4 +21,8 @@ public:
     static void setAllEnabled (bool enabled);
 
     static const std::vector<LinkedComponents*>& registry();
+
+    /** Whether a piece is open; the piece loader keeps it up to date. */
+    static bool isPieceOpen() noexcept;
+    static void setPieceOpen (bool open) noexcept;
 };

@@ -1,6 +1,6 @@
 #include "transport/NumberDraggable.h"
 
-#include "app/Resources.h"
+#include "resources/Resources.h"
 #include "transport/BarNavigator.h"
 #include "transport/InstrumentPlayer.h"
 

@@ -1,6 +1,5 @@
 #include "transport/PlayerRangeSlider.h"
 
-#include "pieces/GlobalPieceLoader.h"
 
 PlayerRangeSlider::PlayerRangeSlider()
 {
@@ -11,15 +10,12 @@ PlayerRangeSlider::PlayerRangeSlider()
     setColour (juce::Slider::backgroundColourId, juce::Colour (0xFF6396C1));
     setEnabled (false);
     updateColour();
-    refreshMirrors();
 }
 
-void PlayerRangeSlider::refreshMirrors()
+void PlayerRangeSlider::announce()
 {
-    lowerMirror.store (getMinValue(), std::memory_order_relaxed);
-    upperMirror.store (getMaxValue(), std::memory_order_relaxed);
-    enabledMirror.store (isEnabled(), std::memory_order_relaxed);
-    pressedMirror.store (pressed, std::memory_order_relaxed);
+    if (onLoopChanged)
+        onLoopChanged();
 }
 
 void PlayerRangeSlider::updateColour()
@@ -59,7 +55,7 @@ void PlayerRangeSlider::mouseDown (const juce::MouseEvent& e)
         return;
 
     pressed = true;
-    refreshMirrors();
+    announce();
     juce::Slider::mouseDown (e);
 }
 
@@ -67,7 +63,7 @@ void PlayerRangeSlider::mouseUp (const juce::MouseEvent& e)
 {
     const bool wasPressed = pressed;
     pressed = false;
-    refreshMirrors();
+    announce();
     if (wasPressed)
         juce::Slider::mouseUp (e);
 }
@@ -86,8 +82,7 @@ void PlayerRangeSlider::mouseExit (const juce::MouseEvent& e)
 
 void PlayerRangeSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
-    auto* loader = GlobalPieceLoader::getInstanceWithoutCreating();
-    if (loader == nullptr || ! loader->isPieceOpen())
+    if (! LinkedComponents::isPieceOpen())
         return;
 
     const bool enable = ! isEnabled();
@@ -100,7 +95,7 @@ void PlayerRangeSlider::mouseDoubleClick (const juce::MouseEvent&)
 void PlayerRangeSlider::enablementChanged()
 {
     juce::Slider::enablementChanged();
-    refreshMirrors();
+    announce();
     LinkedComponents::setAllEnabled (isEnabled());
     if (isMouseOver (true))
         LinkedComponents::highlightAll();
@@ -111,5 +106,5 @@ void PlayerRangeSlider::enablementChanged()
 
 void PlayerRangeSlider::valueChanged()
 {
-    refreshMirrors();
+    announce();
 }

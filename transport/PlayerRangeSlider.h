@@ -4,15 +4,15 @@
 
 #include "transport/LinkedComponents.h"
 
-#include <atomic>
+#include <functional>
 
 /** The loop range: a two-thumb slider whose values are proportions of the piece. The loop
     is on exactly while the slider is enabled. Presses count only near a thumb and near the
     top, so the position slider underneath stays reachable; a double click switches the
     loop when a piece is open.
 
-    The audio thread reads the two values, the enabled state and whether the slider is
-    pressed through atomic mirrors, which every change on the message thread refreshes.
+    Every change of the values, of the enabled state or of the press state is announced
+    through onLoopChanged, which the player uses to hand the loop to its engine.
 */
 class PlayerRangeSlider : public juce::Slider,
                           public juce::ChangeBroadcaster,
@@ -36,21 +36,18 @@ public:
     /** Whether a press at x, y (slider coordinates) reaches the slider. */
     bool acceptsPressAt (int x, int y) const;
 
-    /** Copies the values, the enabled state and the press state for the audio thread. */
-    void refreshMirrors();
+    /** Whether a press on a thumb is being held. */
+    bool isPressed() const noexcept { return pressed; }
 
-    double lowerForAudio() const noexcept { return lowerMirror.load (std::memory_order_relaxed); }
-    double upperForAudio() const noexcept { return upperMirror.load (std::memory_order_relaxed); }
-    bool enabledForAudio() const noexcept { return enabledMirror.load (std::memory_order_relaxed); }
-    bool pressedForAudio() const noexcept { return pressedMirror.load (std::memory_order_relaxed); }
+    /** Called after the values, the enabled state or the press state changed. */
+    std::function<void()> onLoopChanged;
 
     static constexpr int thumbReach = 19;
     static constexpr int topReach = 16;
 
 private:
     void updateColour();
+    void announce();
 
     bool highlighted = false, pressed = false;
-    std::atomic<double> lowerMirror { 0.0 }, upperMirror { 1.0 };
-    std::atomic<bool> enabledMirror { false }, pressedMirror { false };
 };

@@ -97,9 +97,7 @@ TEST (InstrumentMapper, SectionShortcuts)
     catalogue.refreshPresence();
 
     auto section = [&] (const char* code) { return catalogue.findInstrument (code)->getParent()->getParent(); };
-    auto press = [&] (int key, bool alt = false) {
-        return catalogue.keyPressed (juce::KeyPress (key, alt ? juce::ModifierKeys::altModifier : 0, 0), nullptr);
-    };
+    auto press = [&] (juce::juce_wchar key, bool alt = false) { return catalogue.handleShortcut (key, alt); };
 
     EXPECT_TRUE (press ('5'));
     EXPECT_TRUE (section ("077")->isSolo());
@@ -124,9 +122,9 @@ TEST (InstrumentMapper, SectionShortcuts)
     EXPECT_TRUE (press ('A'));
     EXPECT_TRUE (press ('a', true));
 
-    // Other keys and other modifiers are not consumed.
+    // Other keys are not consumed.
     EXPECT_FALSE (press ('B'));
-    EXPECT_FALSE (catalogue.keyPressed (juce::KeyPress ('5', juce::ModifierKeys::ctrlModifier, 0), nullptr));
+    EXPECT_FALSE (press ('&'));
     EXPECT_FALSE (section ("077")->isSolo());
 
     // A section whose controls are disabled ignores its shortcut.

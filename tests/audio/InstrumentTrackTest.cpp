@@ -4,7 +4,6 @@
 #include "audio/InstrumentTrack.h"
 #include "audio/StoredAudioEncoder.h"
 #include "audio/StoredSampleFormat.h"
-#include "pieces/PieceDataManager.h"
 #include "../support/GeneratedPiece.h"
 
 namespace
@@ -27,10 +26,6 @@ Block renderOnce (InstrumentTrack& track)
     return block;
 }
 
-struct ModeRestorer
-{
-    ~ModeRestorer() { StoredSampleFormat::encryptionMode() = 1; }
-};
 } // namespace
 
 TEST (InstrumentTrack, StopsFourBlocksBeforeTheEndWithAFade)
@@ -110,7 +105,6 @@ TEST (InstrumentTrack, MonoFilesSoundTheSameInBothChannels)
 
 TEST (InstrumentTrack, EveryStoredModeDecodesBackToTheOriginal)
 {
-    ModeRestorer restore;
     GeneratedPiece piece;
     const auto original = piece.addStem ("001_plain.wav", 6 * blockSize, [] (int channel, juce::int64 frame) {
         return (float) std::sin (0.01 * (double) frame + channel) * 0.7f;
@@ -122,8 +116,7 @@ TEST (InstrumentTrack, EveryStoredModeDecodesBackToTheOriginal)
         const auto stored = piece.audioFolder().getChildFile ("001_mode" + juce::String (mode) + ".wav");
         ASSERT_EQ (StoredAudioEncoder::encode (original, stored, mode), "");
 
-        StoredSampleFormat::encryptionMode() = mode;
-        InstrumentTrack track (stored);
+        InstrumentTrack track (stored, mode);
         track.prepare (44100.0, blockSize);
         track.resume();
         const auto block = renderOnce (track);
@@ -138,8 +131,7 @@ TEST (InstrumentTrack, EveryStoredModeDecodesBackToTheOriginal)
     const auto stored = piece.audioFolder().getChildFile ("001_mode3.wav");
     for (int mode : { 1, 3, 4 })
     {
-        StoredSampleFormat::encryptionMode() = mode;
-        InstrumentTrack track (stored);
+        InstrumentTrack track (stored, mode);
         track.prepare (44100.0, blockSize);
         track.resume();
         const auto block = renderOnce (track);
@@ -188,7 +180,7 @@ TEST (InstrumentTrack, MeterFormula)
 {
     GeneratedPiece piece;
     InstrumentTrack track (piece.addStem ("001_a.wav", 4 * blockSize, GeneratedPiece::constant (0.5f)));
-    PieceDataManager::getInstance()->getPieceValues().peak = -1.0f;
+    track.setPeak (-1.0f);
 
     track.levelLeft = 0.5f;
     track.levelRight = 0.5f;
@@ -197,12 +189,12 @@ TEST (InstrumentTrack, MeterFormula)
         meter = track.computeLevel();
     EXPECT_NEAR (meter, 3.1361f, 1.0e-4f);
 
-    PieceDataManager::getInstance()->getPieceValues().peak = 2.0f;
+    track.setPeak (2.0f);
     EXPECT_NEAR (track.computeLevel(), 0.3f * (20.0f * std::log10 (2.0f) + 100.0f) / 100.0f + 0.7f * 2.0f, 1.0e-4f);
 
     track.levelLeft = 0.0f;
     track.levelRight = 0.0f;
-    PieceDataManager::getInstance()->getPieceValues().peak = -1.0f;
+    track.setPeak (-1.0f);
     const float before = track.computeLevel();
     const float after = track.computeLevel();
     EXPECT_LT (after, before);

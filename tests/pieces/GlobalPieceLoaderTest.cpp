@@ -5,7 +5,7 @@
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
 #include "transport/BarNavigator.h"
-#include "transport/InstrumentPlayer.h"
+#include "audio/PlaybackEngine.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
 
@@ -34,19 +34,22 @@ juce::File makeLibraryPiece (const PieceId& id, int seconds = 2)
 struct World
 {
     ScopedHome home;
+    PlaybackEngine engine;
     GlobalPieceLoader loader;
     Listener listener;
 
     World()
     {
         InstrumentMapper::getInstance();
-        InstrumentPlayer::getInstance()->prepare (512, 44100.0);
+        engine.setOfflineRendering (true);
+        engine.prepare (512, 44100.0);
+        loader.setEngine (&engine);
         loader.addChangeListener (&listener);
     }
     ~World()
     {
         loader.removeChangeListener (&listener);
-        InstrumentPlayer::getInstance()->unload();
+        engine.unload();
     }
 };
 } // namespace
@@ -60,7 +63,7 @@ TEST (GlobalPieceLoader, OpeningAndAVanishedFolder)
     w.loader.openPiece (id);
     EXPECT_TRUE (w.loader.isPieceOpen());
     EXPECT_EQ (w.listener.calls, 1);
-    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 1);
+    EXPECT_EQ (w.engine.getNumTracks(), 1);
     EXPECT_EQ (w.loader.getCurrentFolder(), folder.getFullPathName());
 
     const PieceId gone { false, "Brahms", "Removed_By_Someone_Else" };
@@ -69,13 +72,13 @@ TEST (GlobalPieceLoader, OpeningAndAVanishedFolder)
     EXPECT_EQ (w.listener.calls, 2);
     EXPECT_EQ (w.loader.getCurrentPiece(), gone);
     EXPECT_EQ (w.loader.getCurrentFolder(), LibraryPaths::pieceFolder (gone).getFullPathName());
-    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 1); // the previous tracks stay
+    EXPECT_EQ (w.engine.getNumTracks(), 1); // the previous tracks stay
 
     EXPECT_EQ (w.loader.resourceFolder (GlobalPieceLoader::score), juce::File());
     EXPECT_EQ (w.loader.mainScoreFile(), juce::File());
 
     w.loader.closePiece();
-    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 0);
+    EXPECT_EQ (w.engine.getNumTracks(), 0);
     EXPECT_TRUE (w.loader.getCurrentPiece().isEmpty());
     EXPECT_EQ (w.listener.calls, 3);
 }
@@ -105,14 +108,13 @@ TEST (GlobalPieceLoader, PiecesThatOpenAsFarAsTheyCan)
         c.spoil (folder);
         w.loader.openPiece (id);
         EXPECT_TRUE (w.loader.isPieceOpen()) << c.name;
-        auto* player = InstrumentPlayer::getInstance();
-        player->play();
+        w.engine.play();
         juce::AudioBuffer<float> block (2, 512);
         for (int i = 0; i < 30; ++i)
-            player->renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
-        player->updateFromTimer();
-        player->nextBar();
-        player->previousBar();
+            w.engine.renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        w.engine.requestSeek (88200, false);
+        for (int i = 0; i < 30; ++i)
+            w.engine.renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
     }
 }
 
@@ -131,7 +133,7 @@ TEST (GlobalPieceLoader, DeletingTheOpenPieceUnloadsItFirst)
 
     EXPECT_TRUE (folderWasThereWhenTold);
     EXPECT_FALSE (w.loader.isPieceOpen());
-    EXPECT_EQ (InstrumentPlayer::getInstance()->getNumTracks(), 0);
+    EXPECT_EQ (w.engine.getNumTracks(), 0);
     EXPECT_FALSE (firstFolder.exists());
     EXPECT_TRUE (LibraryPaths::composerFolder (false, "Mahler", false).isDirectory());
 

@@ -12,6 +12,7 @@ public:
     TestTrack() : AudioController ({}, 0)
     {
         ownsChildren = false;
+        trackNode = true;
         presence = true;
     }
 
@@ -37,20 +38,15 @@ protected:
     }
 };
 
-/** Stands in for the player's answer to "is any loaded track soloed?". */
-class TestTrackList : public AudioController::SoloedTrackQuery
+/** The tracks of a test: deleted before the catalogue nodes they hang on. */
+class TestTrackList
 {
 public:
-    TestTrackList()
-    {
-        AudioController::setSoloedTrackQuery (this);
-        AudioController::refreshAnySolo();
-    }
+    TestTrackList() { AudioController::refreshAnySolo(); }
 
-    ~TestTrackList() override
+    ~TestTrackList()
     {
         tracks.clear();
-        AudioController::setSoloedTrackQuery (nullptr);
         AudioController::refreshAnySolo();
     }
 
@@ -61,13 +57,7 @@ public:
         return *tracks.back();
     }
 
-    bool hasSoloedTrack() const override
-    {
-        for (auto& track : tracks)
-            if (track->isSolo())
-                return true;
-        return false;
-    }
+    bool hasSoloedTrack() const { return AudioController::hasSoloedTrack(); }
 
     std::vector<std::unique_ptr<TestTrack>> tracks;
 };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "transport/BarNavigator.h"
-#include "transport/DeviceSampleRate.h"
+#include "audio/DeviceSampleRate.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "transport/BarNavigator.h"
-#include "transport/DeviceSampleRate.h"
+#include "audio/DeviceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
@@ -24,7 +24,9 @@ struct LoopWorld
         DeviceSampleRate::set (rate);
         InstrumentMapper::getInstance();
         player = InstrumentPlayer::getInstance();
+        player->getEngine().setOfflineRendering (true);
         player->prepare (512, rate);
+        GlobalPieceLoader::getInstance()->setEngine (&player->getEngine());
         player->setBounds (0, 0, 990, 60);
 
         const PieceId id { false, "Test", "Test_Bars_Piece" };

@@ -1,23 +1,22 @@
 // quintara-render PIECE_FOLDER OUT.wav [options]
 //
-// Plays a piece folder through the engine with no audio device and writes what the
-// device would have received, as a 32-bit float stereo WAV. It presses play at the first
-// block, as the play button does, and drives the same chain as the device callback.
+// Plays a piece folder through the playback engine with no audio device, no GUI and no
+// message loop, and writes what the device would have received, as a 32-bit float stereo
+// WAV. It opens the piece through the piece loader, presses play at the first block, as
+// the play button does, and drives the same per-block chain as the device callback.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "app/AudioRenderChain.h"
-#include "app/EngineObjects.h"
 #include "audio/InstrumentMapper.h"
+#include "audio/PlaybackEngine.h"
+#include "pieces/EngineObjects.h"
 #include "pieces/GlobalPieceLoader.h"
-#include "pieces/PieceDataManager.h"
-#include "pieces/PieceInfo.h"
 #include "transport/BarNavigator.h"
-#include "transport/InstrumentPlayer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -25,6 +24,8 @@ struct Options
 {
     juce::File piece, output;
     int sampleRate = 44100, blockSize = 512, speed = 0;
+    std::vector<int> blockSizes; // the device changing its period: one size per block, in turn
+    bool realtime = false;
     double volume = 0.0, seconds = -1.0;
     int startBar = -1, loopFrom = -1, loopTo = -1;
     juce::StringArray mutes, solos, gains;
@@ -35,7 +36,8 @@ void usage()
 {
     std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
                  "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
-                 "                       [--seconds S] [--start-bar I] [--loop I J] [--stats]\n";
+                 "                       [--seconds S] [--start-bar I] [--loop I J] [--block-sizes A,B,...]\n"
+                 "                       [--realtime] [--stats]\n";
 }
 
 int fail (const juce::String& message, int code = 1)
@@ -69,7 +71,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         const auto& arg = args[i];
         const bool takesValue = arg == "--sample-rate" || arg == "--block-size" || arg == "--speed" || arg == "--volume"
                              || arg == "--seconds" || arg == "--mute" || arg == "--solo" || arg == "--gain"
-                             || arg == "--start-bar" || arg == "--loop";
+                             || arg == "--start-bar" || arg == "--loop" || arg == "--block-sizes";
         if ((takesValue && i + 1 >= args.size()) || (arg == "--loop" && i + 2 >= args.size()))
         {
             error = arg + " needs a value";
@@ -119,6 +121,23 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
             options.loopFrom = (int) v;
             options.loopTo = (int) to;
         }
+        else if (arg == "--block-sizes")
+        {
+            const auto list = juce::StringArray::fromTokens (args[++i], ",", "");
+            if (list.isEmpty())
+            {
+                error = "--block-sizes takes sizes separated by commas";
+                return false;
+            }
+            for (const auto& size : list)
+            {
+                if (! number (arg, size, 1, 65536, v, error))
+                    return false;
+                options.blockSizes.push_back ((int) v);
+            }
+        }
+        else if (arg == "--realtime")
+            options.realtime = true;
         else if (arg == "--mute")
             options.mutes.add (args[++i]);
         else if (arg == "--solo")
@@ -169,22 +188,30 @@ int run (const Options& options)
         return fail ("no piece folder at " + options.piece.getFullPathName());
 
     const auto audioFolder = options.piece.getChildFile ("Audio Files");
-    const auto audioFiles = audioFolder.findChildFiles (juce::File::findFiles, false, InstrumentPlayer::audioFileWildcard);
+    const auto audioFiles = audioFolder.findChildFiles (juce::File::findFiles, false, PlaybackEngine::audioFileWildcard);
     if (audioFiles.isEmpty())
         return fail ("no audio files in " + audioFolder.getFullPathName());
 
     InstrumentMapper::getInstance();
-    auto* player = InstrumentPlayer::getInstance();
-    PieceInfo::getInstance();
+    PlaybackEngine engine;
+    // Faster than real time the engine waits for its read-ahead; --realtime measures the
+    // audio thread as a device would drive it, paced and without waiting.
+    engine.setOfflineRendering (! options.realtime);
+    engine.prepare (options.blockSize, options.sampleRate);
 
-    AudioRenderChain chain (*player);
-    chain.prepare (options.blockSize, options.sampleRate);
-    GlobalPieceLoader::getInstance()->openFolder (options.piece.getFullPathName());
+    auto* loader = GlobalPieceLoader::getInstance();
+    loader->setEngine (&engine);
+    loader->openFolder (options.piece.getFullPathName());
 
-    for (int i = 0; i < player->getNumTracks(); ++i)
-        if (! player->getTrack (i)->hasReader())
-            return fail ("cannot read an audio file of " + audioFolder.getFullPathName() + " (" + juce::String (i + 1)
-                         + " of " + juce::String (player->getNumTracks()) + ")");
+    const int expectedTracks = audioFiles.size();
+    if (engine.getNumTracks() < expectedTracks)
+        return fail ("cannot read an audio file of " + audioFolder.getFullPathName() + ": "
+                     + juce::String (expectedTracks - engine.getNumTracks()) + " of " + juce::String (expectedTracks)
+                     + " refused (see above)");
+    for (int i = 0; i < engine.getNumTracks(); ++i)
+        if (! engine.getTrack (i)->hasReader())
+            return fail ("cannot read an audio file of " + audioFolder.getFullPathName() + " ("
+                         + engine.getTrack (i)->getFile().getFileName() + ")");
 
     for (const auto& name : options.mutes)
     {
@@ -213,39 +240,44 @@ int run (const Options& options)
     }
 
     auto* bars = BarNavigator::getInstance();
-    if (options.startBar >= 0 && options.startBar >= bars->getNumBars())
-        return fail ("--start-bar " + juce::String (options.startBar) + ": the piece has " + juce::String (bars->getNumBars()) + " bars", 2);
-    if (options.loopFrom >= 0 && (options.loopFrom >= options.loopTo || options.loopTo > bars->getNumBars()))
-        return fail ("--loop needs 0 <= I < J <= " + juce::String (bars->getNumBars()) + " (the number of bars)", 2);
+    const int numBars = bars->getNumBars();
+    if (options.startBar >= 0 && options.startBar >= numBars)
+        return fail ("--start-bar " + juce::String (options.startBar) + ": the piece has " + juce::String (numBars) + " bars", 2);
+    if (options.loopFrom >= 0 && (options.loopFrom >= options.loopTo || options.loopTo > numBars))
+        return fail ("--loop needs 0 <= I < J <= " + juce::String (numBars) + " (the number of bars)", 2);
 
-    juce::AudioBuffer<float> block (2, options.blockSize);
-    const juce::AudioSourceChannelInfo info (&block, 0, options.blockSize);
+    const int largestBlock = options.blockSizes.empty() ? options.blockSize
+                                                        : *std::max_element (options.blockSizes.begin(), options.blockSizes.end());
+    juce::AudioBuffer<float> block (2, juce::jmax (options.blockSize, largestBlock));
+    size_t nextSize = 0;
+    auto render = [&] {
+        const int n = options.blockSizes.empty() ? options.blockSize : options.blockSizes[nextSize++ % options.blockSizes.size()];
+        engine.renderDeviceBlock (juce::AudioSourceChannelInfo (&block, 0, n));
+        return n;
+    };
 
-    // Set through the range controls as the user would: the bar fields, then the loop on.
+    // The loop range as the range controls give it: from the start of bar I to the start
+    // of bar J, the number of bars standing for the end of the piece.
     if (options.loopFrom >= 0)
     {
-        auto& from = player->getFromField();
-        auto& to = player->getToField();
-        to.setValue (options.loopTo, true);
-        to.dispatchPendingMessages();
-        from.setValue (options.loopFrom, true);
-        from.dispatchPendingMessages();
-        to.dispatchPendingMessages();
-        player->toggleLoop();
+        const auto length = (double) engine.getLength();
+        const double upper = options.loopTo >= numBars ? 1.0 : (double) bars->barStart (options.loopTo) / length;
+        engine.setLoopRange ((double) bars->barStart (options.loopFrom) / length, upper);
+        engine.setLoopEnabled (true);
     }
 
-    // The start bar is sought before play with the player's own seek; those blocks are not
+    // The start bar is sought before play with the engine's own seek; those blocks are not
     // part of the output.
     if (options.startBar >= 0)
     {
-        player->requestSeek (bars->barStart (options.startBar), true);
-        for (int i = 0; i < 64 && (i == 0 || player->getFadeState() != 0); ++i)
-            chain.render (info);
+        engine.requestSeek (bars->barStart (options.startBar), true, true);
+        for (int i = 0; i < 64 && (i == 0 || engine.getFadeState() != 0); ++i)
+            render();
     }
 
-    player->setTargetDb ((float) options.volume);
-    chain.setTempoPercent (options.speed);
-    chain.requestStretching (options.speed);
+    engine.setTargetDb ((float) options.volume);
+    engine.setTempoPercent (options.speed);
+    engine.requestStretching (options.speed);
 
     options.output.deleteFile();
     auto stream = options.output.createOutputStream();
@@ -261,27 +293,31 @@ int run (const Options& options)
 
     const auto limit = options.seconds >= 0.0
                            ? (juce::int64) (options.seconds * options.sampleRate)
-                           : (juce::int64) (player->getDurationSeconds() * 4.0 * options.sampleRate) + 60 * options.sampleRate;
+                           : (juce::int64) (engine.getDurationSeconds() * 4.0 * options.sampleRate) + 60 * options.sampleRate;
 
     std::vector<double> microseconds;
     juce::int64 written = 0;
     bool started = false;
-    player->play();
+    engine.play();
 
+    const auto origin = std::chrono::steady_clock::now();
     while (written < limit)
     {
+        if (options.realtime)
+            std::this_thread::sleep_until (origin + std::chrono::duration<double> ((double) written / options.sampleRate));
+
         const auto begin = std::chrono::steady_clock::now();
-        chain.render (info);
+        const int n = render();
         const auto end = std::chrono::steady_clock::now();
         if (options.stats)
             microseconds.push_back (std::chrono::duration<double, std::micro> (end - begin).count());
 
-        const int count = (int) juce::jmin ((juce::int64) options.blockSize, limit - written);
+        const int count = (int) juce::jmin ((juce::int64) n, limit - written);
         writer->writeFromAudioSampleBuffer (block, 0, count);
         written += count;
 
-        started = started || ! player->isPaused();
-        if (options.seconds < 0.0 && started && player->isPaused() && player->getFadeState() == 0 && player->getPosition() == 0)
+        started = started || ! engine.isPaused();
+        if (options.seconds < 0.0 && started && engine.isPaused() && engine.getFadeState() == 0 && engine.getPosition() == 0)
             break;
     }
     writer.reset();
@@ -289,7 +325,7 @@ int run (const Options& options)
     std::cout << "wrote " << written << " frames (" << juce::String ((double) written / options.sampleRate, 3) << " s) to "
               << options.output.getFullPathName() << std::endl;
 
-    if (options.stats)
+    if (options.stats && ! microseconds.empty())
     {
         const double blockMicroseconds = 1.0e6 * options.blockSize / options.sampleRate;
         for (auto [label, share] : { std::pair { "median", 0.5 }, std::pair { "99th percentile", 0.99 }, std::pair { "maximum", 1.0 } })
@@ -300,7 +336,11 @@ int run (const Options& options)
                       << juce::String (100.0 * value / blockMicroseconds, 2) << " % of a " << juce::String (blockMicroseconds / 1000.0, 2)
                       << " ms block)" << std::endl;
         }
+        std::cout << "  first block: " << juce::String (microseconds.front(), 1) << " us ("
+                  << juce::String (100.0 * microseconds.front() / blockMicroseconds, 2) << " %)" << std::endl;
     }
+
+    loader->setEngine (nullptr);
     return 0;
 }
 } // namespace
@@ -319,7 +359,6 @@ int main (int argc, char* argv[])
         return fail (error, 2);
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
     const int result = run (options);
 
     EngineObjects::deleteAll();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/StoreAddress.h"
+#include "localisation/StoreAddress.h"
 #include "../support/ScopedConfigHome.h"
 
 TEST (StoreAddress, OnlyHttpsOriginsAreAccepted)

@@ -1,4 +1,4 @@
-#include "app/SafeXml.h"
+#include "core/SafeXml.h"
 
 int SafeXml::nestingDepth (const juce::String& text)
 {

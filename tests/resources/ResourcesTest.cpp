@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Resources.h"
+#include "resources/Resources.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "audio/DecimalText.h"
+#include "core/DecimalText.h"
 
 #include <cstdio>
 

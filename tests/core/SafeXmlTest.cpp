@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/SafeXml.h"
+#include "core/SafeXml.h"
 
 TEST (SafeXml, DeeplyNestedDocumentsAreRefusedInsteadOfCrashing)
 {

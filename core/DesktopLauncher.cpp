@@ -1,4 +1,4 @@
-#include "app/DesktopLauncher.h"
+#include "core/DesktopLauncher.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "store/StoreAddress.h"
+#include "localisation/StoreAddress.h"
 
 #include "localisation/SettingsManager.h"
 

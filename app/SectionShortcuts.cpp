@@ -1,0 +1,45 @@
+#include "app/SectionShortcuts.h"
+
+#include "app/KeyboardLayout.h"
+#include "audio/InstrumentMapper.h"
+
+juce::juce_wchar SectionShortcuts::shortcutFor (int keyCode, const std::vector<RowCharacters>& layoutRows)
+{
+    const auto upper = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) keyCode);
+    if ((upper >= '0' && upper <= '9') || upper == 'A')
+        return upper;
+
+    if (keyCode <= ' ')
+        return 0;
+
+    for (const auto& row : layoutRows)
+        for (size_t i = 0; i < row.size(); ++i)
+            if (row[i] != 0 && juce::CharacterFunctions::toUpperCase (row[i]) == upper)
+                return i == 9 ? '0' : (juce::juce_wchar) ('1' + i);
+
+    return 0;
+}
+
+bool SectionShortcuts::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // The key and the modifiers decide: none, or Alt alone.
+    const auto modifiers = key.getModifiers().withoutMouseButtons();
+    const bool alt = modifiers == juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    if (! alt && modifiers != juce::ModifierKeys())
+        return false;
+
+    const int code = key.getKeyCode();
+    const bool keypad = code >= juce::KeyPress::numberPad0 && code <= juce::KeyPress::numberPad9;
+    juce::juce_wchar shortcut = keypad ? (juce::juce_wchar) ('0' + (code - juce::KeyPress::numberPad0)) : 0;
+
+    if (shortcut == 0)
+    {
+        const auto direct = shortcutFor (code, {});
+        shortcut = direct != 0 ? direct : shortcutFor (code, KeyboardLayout::topRow());
+    }
+
+    if (shortcut == 0)
+        return false;
+
+    return InstrumentMapper::getInstance()->handleShortcut (shortcut, alt);
+}

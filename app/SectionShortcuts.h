@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/KeyboardLayout.h"
+
+/** The section shortcuts of the catalogue, on the keyboard of a window: the top-row keys
+    1 to 0 and A solo a section (0 clears every solo), and with Alt mute it (Alt+0 clears
+    every mute).
+
+    The top row is matched by position, not by the character it types: on a French
+    keyboard it types & é " ' ( - è _ ç à, on a Czech one + ě š č ř ž ý á í é. The window
+    system is asked which characters the row's keys give in the current layout, with and
+    without Shift; keypad digits and the digits themselves always count. Message thread.
+*/
+class SectionShortcuts : public juce::KeyListener
+{
+public:
+    SectionShortcuts() = default;
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
+    using RowCharacters = KeyboardLayout::RowCharacters;
+
+    /** '1' to '9', '0' or 'A' for a key code, given the rows of the current layout; 0 when
+        the key is none of them. */
+    static juce::juce_wchar shortcutFor (int keyCode, const std::vector<RowCharacters>& layoutRows);
+};

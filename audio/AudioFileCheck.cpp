@@ -1,0 +1,128 @@
+#include "audio/AudioFileCheck.h"
+
+#include <cmath>
+
+namespace
+{
+bool isUncompressed (const juce::File& file)
+{
+    return file.hasFileExtension ("wav;bwf;aiff;aif");
+}
+
+juce::uint32 readWord (juce::InputStream& in, bool bigEndian)
+{
+    return (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
+}
+} // namespace
+
+juce::int64 AudioFileCheck::findSampleDataOffset (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return -1;
+
+    const auto size = in.getTotalLength();
+    char magic[4] = {};
+    char form[4] = {};
+    if (in.read (magic, 4) != 4)
+        return -1;
+    in.readInt();
+    if (in.read (form, 4) != 4)
+        return -1;
+
+    const juce::String head (magic, 4), kind (form, 4);
+    const bool wav = (head == "RIFF" || head == "RIFX" || head == "RF64") && kind == "WAVE";
+    const bool aiff = head == "FORM" && (kind == "AIFF" || kind == "AIFC");
+    if (! wav && ! aiff)
+        return -1;
+
+    const bool bigEndian = aiff || head == "RIFX";
+
+    // A bounded walk: a hostile file cannot make it loop.
+    for (int chunks = 0; chunks < 10000 && in.getPosition() + 8 <= size; ++chunks)
+    {
+        char id[4] = {};
+        if (in.read (id, 4) != 4)
+            return -1;
+        const auto chunkSize = (juce::int64) readWord (in, bigEndian);
+        const auto bodyStart = in.getPosition();
+        const juce::String chunkId (id, 4);
+
+        if (wav && chunkId == "data")
+            return bodyStart;
+        if (aiff && chunkId == "SSND")
+        {
+            const auto offset = (juce::int64) readWord (in, true);
+            return bodyStart + 8 + offset;
+        }
+
+        // RF64 keeps the real sizes in "ds64"; a chunk size of 0xFFFFFFFF is only
+        // allowed for "data", which was handled above.
+        const auto next = bodyStart + chunkSize + (chunkSize & 1);
+        if (next <= bodyStart - 8 || ! in.setPosition (next))
+            return -1;
+    }
+    return -1;
+}
+
+AudioFileCheck::Result AudioFileCheck::check (const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    Result result;
+    auto refuse = [&] (const juce::String& why) {
+        result.accepted = false;
+        result.reason = why;
+        result.playableLength = 0;
+        return result;
+    };
+
+    const int channels = (int) reader.numChannels;
+    const int bits = (int) reader.bitsPerSample;
+    const double rate = reader.sampleRate;
+    const auto length = reader.lengthInSamples;
+
+    if (channels < 1 || channels > maxChannels)
+        return refuse ("has " + juce::String (channels) + " channels (1 to " + juce::String (maxChannels) + " are supported)");
+
+    const bool floatFormat = reader.usesFloatingPointData;
+    const bool bitsOk = floatFormat ? (bits == 32 || bits == 64) : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    if (! bitsOk)
+        return refuse ("stores " + juce::String (bits) + "-bit " + (floatFormat ? "floating-point" : "integer")
+                       + " samples (8, 16, 24 or 32-bit integer and 32 or 64-bit float are supported)");
+
+    if (! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
+        return refuse ("has a sample rate of " + juce::String (rate) + " Hz (8 kHz to 384 kHz are supported)");
+
+    if (length <= 0)
+        return refuse ("holds no samples");
+
+    const auto fileSize = file.getSize();
+
+    if (isUncompressed (file))
+    {
+        const auto frameBytes = (juce::int64) channels * (bits / 8);
+        const auto dataOffset = findSampleDataOffset (file);
+        if (dataOffset < 0)
+            return refuse ("has no sample data chunk");
+
+        const auto framesInFile = juce::jmax ((juce::int64) 0, fileSize - dataOffset) / frameBytes;
+        if (framesInFile <= 0)
+            return refuse ("holds no samples");
+
+        // A file cut short plays up to where its data ends; one whose header claims far
+        // more than it could ever hold is not a recording that was cut, but a lie.
+        if (length > 2 * framesInFile + (juce::int64) rate)
+            return refuse ("claims " + juce::String (length) + " samples but holds at most " + juce::String (framesInFile));
+
+        result.playableLength = juce::jmin (length, framesInFile);
+    }
+    else
+    {
+        if ((double) length > maxCompressedFramesPerByte * (double) juce::jmax ((juce::int64) 1, fileSize))
+            return refuse ("claims " + juce::String (length) + " samples, more than its " + juce::String (fileSize)
+                           + " bytes can hold");
+        result.playableLength = length;
+    }
+
+    result.accepted = true;
+    return result;
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "audio/InstrumentTrack.h"
+#include "audio/TempoStretcher.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** The playback engine: the open piece's tracks, mixed block by block on the audio thread,
+    with the transport's fade machine, the loop range and the tempo stretcher. It needs no
+    GUI: the player window owns one and forwards the user's commands to it, and
+    quintara-render drives one with no device and no message loop.
+
+    Design.
+    - Threads. The audio thread calls prepare, release and the render functions; the
+      message thread loads and unloads folders and gives commands. Commands (play, pause,
+      seek, stop, speed, loop suspension) travel whole through one lock-free FIFO that the
+      audio thread empties before each block; the wind speed, target volume, loop bounds
+      and switches are atomics. The fade machine (fadeState, action, countdown, fadeGain,
+      pendingSeek, currentDb, rangeActive) is written by the audio thread only.
+    - The track list is built outside the lock and swapped in under a short lock; the
+      audio thread only tries that lock and gives silence for the rare block that finds it
+      taken, so it never waits and no track is deleted while it renders. Tracks survive a
+      release of the device; prepare converts them to the new rate and block size and
+      keeps their position.
+    - Files are opened and checked when a folder loads. Their samples are read ahead on
+      the engine's read-ahead thread; the audio thread only copies. Offline rendering
+      (quintara-render, tests) waits for the read-ahead instead of playing a gap.
+    - Blocks. The device may deliver blocks of any size, whatever it announced: blocks up
+      to maxBlockSize are rendered whole, larger ones in pieces of that size. Everything
+      the audio thread uses is allocated in prepare.
+    - Output. What leaves the master stage is finite and within ±1.
+
+    Units: positions and lengths in samples at the device rate; loop bounds as
+    proportions 0..1 of the reference track's length; volumes in decibels.
+*/
+class PlaybackEngine
+{
+public:
+    /** The transport fade machine; the numbers are the ones the player has always used. */
+    enum class FadeState
+    {
+        idle = 0,
+        fadingOut = 1,
+        silent = 2,
+        fadingIn = 3
+    };
+
+    /** What happens at the silent point of a fade. */
+    enum class Action
+    {
+        none = 0,
+        seek = 1,
+        pause = 2,
+        stopAtStart = 3,
+        play = 4
+    };
+
+    /** The piece values the audio needs, read from its metadata. */
+    struct PieceSettings
+    {
+        int storedSampleMode = 1;
+        float volumeMult = 1.0f;
+        float peak = -1.0f;
+    };
+
+    /** What a load found. */
+    struct LoadReport
+    {
+        int numTracks = 0;
+        juce::int64 totalBytes = 0;
+        /** One line per file that was refused: "NAME: reason". */
+        juce::StringArray refusals;
+    };
+
+    /** Told on the message thread, synchronously, after a folder was loaded or unloaded. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void engineFolderLoaded() {}
+        virtual void engineUnloaded() {}
+    };
+
+    PlaybackEngine();
+    ~PlaybackEngine();
+
+    //==============================================================================
+    // Audio thread (or the thread that starts the device).
+
+    /** The device's announced block size and rate. Allocates everything rendering needs
+        and prepares the loaded tracks again at their current position. */
+    void prepare (int blockSize, double sampleRate);
+    /** The device stops: rendering gives silence until the next prepare. Tracks stay. */
+    void release();
+    /** One device block: player blocks through the stretcher, with its switching fade. */
+    void renderDeviceBlock (const juce::AudioSourceChannelInfo& info);
+    /** One player block: the mix with the fade machine, before the stretcher. */
+    void renderBlock (const juce::AudioSourceChannelInfo& info);
+
+    /** Rendering faster than real time: wait for the read-ahead thread. */
+    void setOfflineRendering (bool shouldWait) noexcept { offline.store (shouldWait); }
+
+    //==============================================================================
+    // Message thread.
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** Builds one track per audio file of the folder. Loading the current folder again
+        only ends its tracks. */
+    LoadReport loadFolder (const juce::File& audioFolder, const PieceSettings& settings);
+    /** Paused, no folder, no tracks. */
+    void unload();
+    /** Deletes every track, nothing else. */
+    void deleteTracks();
+
+    void play();
+    void pause();
+    /** A seek with fades; refused while a fade runs unless forced. restartAtStart makes a
+        seek to 0 start the tracks again instead of ending them (the loop and the previous
+        bar use it). */
+    void requestSeek (juce::int64 position, bool force, bool restartAtStart = false);
+    void stopAtStart();
+    void setWind (int speed) noexcept { wind.store (speed); }
+    int getWind() const noexcept { return wind.load(); }
+    /** Clears the wind and tells whether it was winding. */
+    bool stopWinding() noexcept { return wind.exchange (0) != 0; }
+    void setTargetDb (float decibels) noexcept;
+    /** The speed knob's value in percent; and the knob let go at percent. */
+    void setTempoPercent (int percent);
+    void requestStretching (int percent);
+
+    //==============================================================================
+    // The loop range, message thread.
+    void setLoopRange (double lower, double upper) noexcept;
+    void setLoopEnabled (bool enabled) noexcept { loopEnabled.store (enabled); }
+    /** A slider of the strip is being dragged: the loop does not re-arm meanwhile. */
+    void setLoopHeld (bool held) noexcept { loopHeld.store (held); }
+    /** A drag started: the loop stops being enforced until playback is inside it again. */
+    void suspendLoop();
+
+    double getLoopLower() const noexcept { return loopLower.load(); }
+    double getLoopUpper() const noexcept { return loopUpper.load(); }
+    bool isLoopEnabled() const noexcept { return loopEnabled.load(); }
+    bool isRangeActive() const noexcept { return rangeActive.load(); }
+    /** minPos <= the reference position <= maxPos. */
+    bool isInsideRange() const;
+
+    //==============================================================================
+    // Queries, message thread.
+    juce::int64 getPosition() const;
+    juce::int64 getLength() const;
+    double getDurationSeconds() const;
+    int getReferenceState() const;
+    int getNumTracks() const noexcept { return (int) tracks.size(); }
+    InstrumentTrack* getTrack (int index) const;
+    bool isPaused() const noexcept { return paused.load(); }
+    int getFadeState() const noexcept { return fadeState.load(); }
+    const juce::File& getFolder() const noexcept { return folder; }
+    int getBlockSize() const noexcept { return blockSize.load(); }
+    int getMaxBlockSize() const noexcept { return maxBlockSize.load(); }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+
+    /** Audio thread, or a test between blocks. */
+    TempoStretcher* getStretcher() noexcept { return stretcher.get(); }
+    /** Player blocks rendered since prepare. */
+    juce::int64 getPlayerBlocksRendered() const noexcept { return playerBlocks.load(); }
+
+    /** The audio files of a piece's "Audio Files" folder. */
+    static constexpr const char* audioFileWildcard = "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a";
+
+    static constexpr int seekSilentBlocks = 3;
+    static constexpr float fadeInStepPerBlock = 0.1f;
+    static constexpr float volumeSmoothing = 0.1f;
+    static constexpr float silenceBelowDb = -98.0f;
+    static constexpr float masterGainDivisor = 40.0f;
+    /** Blocks up to this size (or the announced size, when larger) render whole. */
+    static constexpr int minMaxBlockSize = 4096;
+    /** "VOLUME_MULT" outside 0..16 (or not finite) plays at 1. */
+    static constexpr float maxVolumeMult = 16.0f;
+    /** Player blocks one device block may pull through the stretcher at most. */
+    static constexpr int maxPlayerBlocksPerDeviceBlock = 64;
+
+private:
+    struct Command
+    {
+        enum Type
+        {
+            play,
+            pause,
+            seek,
+            stop,
+            tempo,
+            stretch,
+            suspendLoop
+        } type = play;
+        juce::int64 position = 0;
+        bool force = false;
+        bool restart = false;
+        int percent = 0;
+    };
+
+    void post (const Command&);
+    void applyCommands();
+    void apply (const Command&);
+    void startFade (Action, juce::int64 position, bool restart);
+    void renderPiece (const juce::AudioSourceChannelInfo& info);
+    void renderChain (const juce::AudioSourceChannelInfo& info);
+    void seekAll (juce::int64 position, bool restart);
+    /** Under the lock: re-arms the loop inside the range, jumps back outside it. */
+    void rearmAndEnforceRange();
+    bool loopCoversPosition() const;
+    std::vector<std::unique_ptr<InstrumentTrack>> takeTracks();
+    static void limitOutput (const juce::AudioSourceChannelInfo& info) noexcept;
+
+    // Message thread to audio thread.
+    std::atomic<int> wind { 0 };
+    std::atomic<float> targetDb { 0.0f }, volumeMult { 1.0f };
+    std::atomic<double> loopLower { 0.0 }, loopUpper { 1.0 };
+    std::atomic<bool> loopEnabled { false }, loopHeld { false }, offline { false }, prepared { false };
+    std::atomic<int> blockSize { 0 }, maxBlockSize { 0 };
+    std::atomic<double> sampleRate { 0.0 };
+
+    // Audio thread to message thread.
+    std::atomic<int> fadeState { 0 };
+    std::atomic<bool> paused { true }, rangeActive { false };
+    std::atomic<juce::int64> playerBlocks { 0 };
+
+    // The audio thread's own.
+    Action action = Action::none;
+    int countdown = 0;
+    float fadeGain = 0.0f, currentDb = 0.0f;
+    juce::int64 pendingSeek = 0;
+    bool pendingRestart = false, seekLanded = false;
+    int tempoPercent = 0;
+    bool stretchRequested = false;
+    juce::AudioBuffer<float> accumulators;
+    std::unique_ptr<TempoStretcher> stretcher;
+
+    juce::AbstractFifo commandFifo { 256 };
+    std::array<Command, 256> commandSlots;
+
+    // Held by the audio thread for a whole device block (tried, never waited for) and by
+    // prepare; keeps the stretcher and the buffers from being replaced mid-block.
+    juce::SpinLock deviceLock;
+    // Guards the track list: the audio thread tries it; load and delete hold it briefly.
+    juce::CriticalSection lock;
+    std::vector<std::unique_ptr<InstrumentTrack>> tracks;
+    int refIndex = 0;
+    juce::File folder;
+
+    juce::TimeSliceThread readAheadThread { "Quintara read-ahead" };
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (PlaybackEngine)
+};
