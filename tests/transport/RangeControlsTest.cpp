@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "audio/InstrumentMapper.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
@@ -240,6 +242,76 @@ TEST (RangeControls, TheLoopHoldsDuringPlayback)
     }
     EXPECT_GE (jumps, 8);
     EXPECT_LE (highest, 4 * rate + 5 * 512);
+}
+
+TEST (RangeControls, TheFieldsShowTheLoopThatPlays)
+{
+    LoopWorld w { 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0 };
+    auto& slider = w.player->getRangeSlider();
+    auto& from = w.player->getFromField();
+    auto& to = w.player->getToField();
+
+    // The whole piece: TO is the end, the number of bars.
+    slider.setMinAndMaxValues (0.0, 1.0, juce::sendNotificationSync);
+    w.pump();
+    EXPECT_EQ (from.getValue(), 0);
+    EXPECT_EQ (to.getValue(), 8);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        { "TO 4", [&] { to.setValue (4, true); } },
+        { "FROM 2", [&] { from.setValue (2, true); } },
+        { "FROM past TO", [&] { from.setValue (6, true); } },
+        { "TO before FROM", [&] { to.setValue (3, true); } },
+        { "both a bar later", [&] { w.player->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0), nullptr); } },
+        { "FROM to the last bar", [&] { from.setValue (7, true); } },
+        { "TO to the end", [&] { to.setValue (8, true); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.act();
+        w.pump();
+        // The slider is what plays: FROM starts it, TO ends it (the end of the piece when TO
+        // is the number of bars), and it is at least a bar long.
+        EXPECT_NEAR (w.seconds (slider.getMinValue()), (double) from.getValue(), 1.0e-4) << step.what;
+        EXPECT_NEAR (w.seconds (slider.getMaxValue()), (double) to.getValue(), 1.0e-4) << step.what;
+        EXPECT_LT (from.getValue(), to.getValue()) << step.what;
+    }
+}
+
+TEST (RangeControls, ALoopToTheEndGoesRoundDuringPlayback)
+{
+    LoopWorld w { 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0 };
+    w.player->getRangeSlider().setMinAndMaxValues (0.0, 1.0, juce::sendNotificationSync);
+    w.player->getFromField().setValue (6, true);
+    w.pump();
+    if (! w.player->getRangeSlider().isEnabled())
+        w.player->toggleLoop();
+    ASSERT_TRUE (w.player->getRangeSlider().isEnabled());
+    ASSERT_EQ (w.player->getToField().getValue(), 8);
+
+    w.player->play();
+    juce::AudioBuffer<float> block (2, 512);
+    int jumps = 0;
+    auto previous = w.player->getPosition();
+    for (int i = 0; i < 1500; ++i)
+    {
+        w.player->renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        const auto position = w.player->getPosition();
+        if (position < previous && i > 50)
+        {
+            ++jumps;
+            EXPECT_NEAR ((double) position, 6.0 * rate, 4.0);
+        }
+        previous = position;
+    }
+    EXPECT_GE (jumps, 3);
+    EXPECT_FALSE (w.player->isPaused());
 }
 
 TEST (RangeControls, SnapshotOfThePlayerStrip)

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "audio/AudioFileCheck.h"
+#include "audio/InstrumentMapper.h"
+#include "audio/PlaybackEngine.h"
+#include "audio/StoredAudioEncoder.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/PieceDataManager.h"
+#include "../support/GeneratedPiece.h"
+#include "../support/MixState.h"
+
+#include <cmath>
+#include <limits>
+
+// Stems and metadata from other people, written byte by byte: the engine refuses what it
+// cannot play safely, plays the rest, and never sends anything but finite samples within
+// ±1 to the device, nor hangs.
+namespace
+{
+constexpr int blockSize = 512;
+
+/** A WAV file whose header says whatever the test wants: formatTag 1 is integer PCM, 3 is
+    float; dataBytes is what the header claims, sampleBytes what follows it. */
+void writeRawWav (const juce::File& file, int formatTag, int channels, int bits, int rate, juce::uint32 dataBytes,
+                  const juce::MemoryBlock& sampleBytes)
+{
+    juce::MemoryOutputStream out;
+    const int container = (bits + 7) / 8;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + sampleBytes.getSize()));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * container);
+    out.writeShort ((short) (channels * container));
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out << sampleBytes;
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+juce::MemoryBlock floats (std::initializer_list<float> pattern, int frames, int channels)
+{
+    juce::MemoryOutputStream out;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            out.writeFloat (*(pattern.begin() + (size_t) ((f * channels + c) % (int) pattern.size())));
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock shorts (int frames, int channels, short value)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < frames * channels; ++i)
+        out.writeShort (value);
+    return out.getMemoryBlock();
+}
+
+struct Rendered
+{
+    int tracks = 0;
+    float peak = 0.0f;
+    bool finite = true;
+};
+
+/** Loads the folder, plays 120 device blocks and measures what reaches the device. */
+Rendered play (const juce::File& audioFolder, const PlaybackEngine::PieceSettings& settings = {})
+{
+    InstrumentMapper::getInstance();
+    resetMixTree();
+    PlaybackEngine engine;
+    engine.setOfflineRendering (true);
+    engine.prepare (blockSize, 44100.0);
+    Rendered result;
+    result.tracks = engine.loadFolder (audioFolder, settings).numTracks;
+    engine.play();
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int b = 0; b < 120; ++b)
+    {
+        engine.renderDeviceBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float s = block.getSample (c, i);
+                result.finite = result.finite && std::isfinite (s);
+                if (std::isfinite (s))
+                    result.peak = std::max (result.peak, std::abs (s));
+            }
+    }
+    return result;
+}
+} // namespace
+
+TEST (HostileAudio, StemsThatCannotBePlayedSafelyAreRefusedAndTheRestPlays)
+{
+    const float sane = 0.25f;
+    const int frames = 200 * blockSize;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> write;
+        bool accepted;
+        float loudest; // the largest peak the sane stem and this one may give together
+    };
+    const Case cases[] = {
+        { "2900 channels", [&] (const juce::File& f) { writeRawWav (f, 1, 2900, 16, 44100, 2900 * 2 * 64, shorts (64, 2900, 1000)); }, false, sane },
+        { "12-bit samples", [&] (const juce::File& f) { writeRawWav (f, 1, 2, 12, 44100, 4 * frames, shorts (frames, 2, 0x4000)); }, false, sane },
+        { "a length far beyond the file", [&] (const juce::File& f) { writeRawWav (f, 1, 2, 16, 44100, 0x7FFFFF00u, shorts (1000, 2, 0x2000)); }, false, sane },
+        { "a rate of 1 Hz", [&] (const juce::File& f) { writeRawWav (f, 1, 2, 16, 1, 4 * frames, shorts (frames, 2, 0x2000)); }, false, sane },
+        { "no samples", [&] (const juce::File& f) { writeRawWav (f, 1, 2, 16, 44100, 0, {}); }, false, sane },
+        { "NaN and infinity", [&] (const juce::File& f) {
+              const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+              writeRawWav (f, 3, 2, 32, 44100, 8 * (juce::uint32) frames, floats ({ nan, inf, -inf, nan }, frames, 2)); }, true, sane },
+        { "1e30", [&] (const juce::File& f) { writeRawWav (f, 3, 2, 32, 44100, 8 * (juce::uint32) frames, floats ({ 1.0e30f, -1.0e30f }, frames, 2)); }, true, 1.0f },
+        { "cut short", [&] (const juce::File& f) { writeRawWav (f, 1, 2, 16, 44100, 4 * (juce::uint32) frames, shorts (frames / 2, 2, 0x2000)); }, true, sane + 0.25f },
+    };
+
+    for (const auto& c : cases)
+    {
+        GeneratedPiece piece;
+        piece.addStem ("001_sane.wav", frames, GeneratedPiece::constant (sane));
+        c.write (piece.audioFolder().getChildFile ("033_hostile.wav"));
+
+        const auto heard = play (piece.audioFolder());
+        EXPECT_EQ (heard.tracks, c.accepted ? 2 : 1) << c.name;
+        EXPECT_TRUE (heard.finite) << c.name;
+        EXPECT_LE (heard.peak, c.loudest + 1.0e-4f) << c.name;
+        EXPECT_GE (heard.peak, sane - 1.0e-4f) << c.name << ": the sane stem must still play";
+    }
+}
+
+TEST (HostileAudio, AStoredStemCutShortIsSilentWhereItsDataEnds)
+{
+    // Modes 3 and 4 turn a zero word into a full-scale mask value: the padding JUCE reads
+    // past the end of a cut file must never be decoded.
+    for (int mode : { 2, 3, 4 })
+    {
+        GeneratedPiece plain, stored;
+        const int frames = 200 * blockSize;
+        const auto original = plain.addStem ("001_a.wav", frames, GeneratedPiece::constant (0.25f));
+        const auto file = stored.audioFolder().getChildFile ("001_a.wav");
+        ASSERT_EQ (StoredAudioEncoder::encode (original, file, mode), "");
+        const auto size = file.getSize();
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out.setPosition (size / 3);
+            out.truncate();
+        }
+
+        const auto heard = play (stored.audioFolder(), { mode, 1.0f, -1.0f });
+        EXPECT_EQ (heard.tracks, 1) << mode;
+        EXPECT_TRUE (heard.finite) << mode;
+        EXPECT_NEAR (heard.peak, 0.25f, 1.0e-3f) << mode;
+    }
+}
+
+TEST (HostileAudio, MetadataValuesOutOfBoundsKeepTheirDefaults)
+{
+    const char* values[] = { "inf", "-inf", "nan", "1e6", "-1", "1e39" };
+    for (const char* value : values)
+    {
+        GeneratedPiece piece;
+        piece.addStem ("001_a.wav", 200 * blockSize, GeneratedPiece::constant (0.25f));
+        piece.folder().getChildFile ("QuinMeta.qntb").replaceWithText (
+            juce::String ("<PIECE_DATA><GLOBAL><VOLUME_MULT value=\"") + value + "\"/><PEAK value=\"" + value
+            + "\"/></GLOBAL></PIECE_DATA>");
+
+        auto* store = PieceDataManager::getInstance();
+        store->getPieceValues().volumeMult = 1.0f;
+        store->getPieceValues().peak = -1.0f;
+        store->loadPiece (piece.folder());
+        const auto& loaded = store->getPieceValues();
+        EXPECT_TRUE (std::isfinite (loaded.volumeMult)) << value;
+        EXPECT_TRUE (loaded.volumeMult >= 0.0f && loaded.volumeMult <= PieceValues::maxVolumeMult) << value;
+        EXPECT_TRUE (std::isfinite (loaded.peak)) << value;
+
+        const auto heard = play (piece.audioFolder(), { 1, loaded.volumeMult, loaded.peak });
+        EXPECT_TRUE (heard.finite) << value;
+        EXPECT_LE (heard.peak, 0.25f + 1.0e-4f) << value;
+    }
+}
+
+TEST (HostileAudio, TheCheckReadsTheDataChunkOfWavAndAiff)
+{
+    GeneratedPiece piece;
+    const auto wav = piece.addStem ("001_a.wav", 1000, GeneratedPiece::constant (0.1f));
+    EXPECT_EQ (wav.getSize() - AudioFileCheck::findSampleDataOffset (wav), 4000);
+
+    juce::AiffAudioFormat aiff;
+    const auto aiffFile = piece.audioFolder().getChildFile ("002_b.aiff");
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            aiff.createWriterFor (aiffFile.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (2, 1000);
+        buffer.clear();
+        writer->writeFromAudioSampleBuffer (buffer, 0, 1000);
+    }
+    const auto offset = AudioFileCheck::findSampleDataOffset (aiffFile);
+    EXPECT_GT (offset, 0);
+    EXPECT_EQ (aiffFile.getSize() - offset, 4000);
+
+    const auto junk = piece.audioFolder().getChildFile ("003_c.wav");
+    junk.replaceWithText ("RIFF....WAVEjunk");
+    EXPECT_EQ (AudioFileCheck::findSampleDataOffset (junk), -1);
+}
