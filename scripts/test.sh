@@ -8,7 +8,8 @@ bash scripts/setup.sh
 if [ ! -f build-tsan/build.ninja ]; then
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTARA_TSAN=ON -DQUINTARA_BUILD_APP=OFF
 fi
-cmake --build build-tsan -j 2 --target quintara_tests
+# The concurrency tests belong to the engine, which needs none of JUCE's GUI modules.
+cmake --build build-tsan -j 2 --target quintara_engine_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j 2 -R Concurrency
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Builds a piece whose samples tell where they come from, renders it with a loop over bars
-2 to 4 and checks every jump back, sample by sample.
+"""Builds a piece whose samples tell where they come from, renders it with loops (over bars
+2 to 4, from the first bar, to the end of the piece, with block sizes that change every
+block) and checks every jump back, sample by sample.
 
     loop_render_check.py QUINTARA_RENDER WORK_FOLDER
 
@@ -32,6 +33,55 @@ def read_render(path):
     data = path.read_bytes()
     start = data.index(b"data") + 8
     return np.frombuffer(data[start:], dtype="<f4").reshape(-1, 2)[:, 0].astype(np.float64)
+
+
+def check_any_loop(render_tool, piece, work, first, last, extra):
+    """A loop from bar FIRST to bar LAST (BARS is the end of the piece): playback goes round
+    at least three times, every sample at full level comes from inside the loop, and after
+    each jump playback resumes exactly at the loop's first frame."""
+    out = work / f"loop-{first}-{last}.wav"
+    subprocess.run([render_tool, str(piece), str(out), "--loop", str(first), str(last), "--seconds", "14"] + extra,
+                   check=True, stdout=subprocess.DEVNULL)
+    source = read_render(out) / SCALE
+    lower, upper = first * RATE, last * RATE
+    label = f"--loop {first} {last} {' '.join(extra)}".strip()
+
+    # At full level the samples name consecutive frames: over a whole window they rise by
+    # exactly its length, and half-way by half of it. No fade does that.
+    window = 2 * 4096
+    rise = source[window:] - source[:-window]
+    half = source[window // 2:len(source) - window // 2] - source[:-window]
+    ok = (np.abs(rise - window) < 0.5) & (np.abs(half - window // 2) < 0.5)
+    full = np.flatnonzero(ok)
+    if len(full) < RATE:
+        print(f"FAIL: {label}: hardly anything played at full level")
+        return 1
+    low, high = source[full].min(), source[full].max()
+    if low < lower - 0.5 or high > upper + 4 * 4096:
+        print(f"FAIL: {label}: played frames {low:.0f} to {high:.0f}, outside the loop {lower} to {upper}")
+        return 1
+
+    # Each silence is followed by a fade-in from the loop's first frame, whose first sample
+    # (gain 0) is still silent: the first sample at full level is as many frames past the
+    # loop's start as output samples past that one.
+    silent = np.flatnonzero(source == 0.0)
+    ends = silent[np.flatnonzero(np.diff(silent) > 1)] if len(silent) else []
+    jumps = 0
+    for end in ends:
+        after = full[full > end]
+        if len(after) == 0 or end < 4 * 4096:
+            continue
+        k = after[0]
+        if abs(source[k] - (lower + (k - end))) > 0.5:
+            print(f"FAIL: {label}: after the silence ending at output {end} playback resumed from frame "
+                  f"{source[k] - (k - end):.1f}, not {lower}")
+            return 1
+        jumps += 1
+    if jumps < 3:
+        print(f"FAIL: {label}: only {jumps} jumps back")
+        return 1
+    print(f"{label}: {jumps} jumps, each resuming exactly at frame {lower}")
+    return 0
 
 
 def main():
@@ -87,6 +137,11 @@ def main():
         print(f"FAIL: --start-bar 5 played frame {heard[first_full]:.1f} at output frame {first_full}")
         return 1
     print("--start-bar 5 starts exactly at frame 220500")
+
+    for first, last, extra in [(0, 2, []), (5, BARS, []), (2, 4, ["--block-sizes", "64,700,512,1500,333,9000"]),
+                               (0, 3, ["--block-sizes", "128,4096,17"]), (6, BARS, ["--block-sizes", "2048,100,513"])]:
+        if check_any_loop(render_tool, piece, work, first, last, extra):
+            return 1
     return 0
 
 

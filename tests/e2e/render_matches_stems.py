@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Checks that a render of a piece equals the sum of its stems.
 
-    render_matches_stems.py PIECE_FOLDER RENDER.wav [--block-size 512]
+    render_matches_stems.py PIECE_FOLDER RENDER.wav [--block-size 512] [--block-sizes A,B,...]
 
 The player is silent for two blocks after play and fades in over the next ten, and the
 tempo stretcher's pass-through path delays everything by one block; the reference track
 stops four blocks before its end and the last blocks fade. Outside those fades every
 sample of the render must equal the plain sum of the stems at the same position, shifted
-by three blocks. Prints the figures and exits non-zero on a mismatch.
+by three blocks. With --block-sizes (the device changing its period every block, as
+quintara-render --block-sizes does) the two silent blocks and the ten of fade-in are the
+first device blocks of that cycle, and the delay stays one announced block. Prints the
+figures and exits non-zero on a mismatch.
 """
 import argparse
 import pathlib
@@ -49,6 +52,7 @@ def main():
     parser.add_argument("piece")
     parser.add_argument("render")
     parser.add_argument("--block-size", type=int, default=512)
+    parser.add_argument("--block-sizes", default="")
     args = parser.parse_args()
 
     stems = sorted((pathlib.Path(args.piece) / "Audio Files").glob("*.wav"))
@@ -61,8 +65,10 @@ def main():
     rate, render = read_wav(args.render)
 
     block = args.block_size
-    delay = 3 * block                      # two silent blocks after play, one block of pass-through
-    first = delay + 10 * block             # after the ten blocks of fade-in
+    sizes = [int(n) for n in args.block_sizes.split(",")] if args.block_sizes else [block]
+    cycle = [sizes[i % len(sizes)] for i in range(12)]
+    delay = block + cycle[0] + cycle[1]    # two silent blocks after play, one block of pass-through
+    first = block + sum(cycle)             # after the ten blocks of fade-in
     last = min(len(render), len(total) + delay) - 6 * block   # before the end's fades
     expected = total[first - delay:last - delay]
     got = render[first:last]

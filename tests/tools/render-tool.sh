@@ -45,12 +45,24 @@ mkdir -p "$bad/Audio Files"
 cp "$piece/Audio Files/001_flute.wav" "$bad/Audio Files/"
 echo "not audio at all" > "$bad/Audio Files/002_broken.wav"
 expect_error 1 "cannot read an audio file" "$bad" "$work/o.wav"
+# A stem that cannot be played safely is refused with its reason.
+hostile="$work/Hostile.qnt"
+mkdir -p "$hostile/Audio Files"
+cp "$piece/Audio Files/001_flute.wav" "$hostile/Audio Files/"
+sox -n -r 44100 -c 9 -b 16 "$hostile/Audio Files/002_wide.wav" synth 1 sine 440
+expect_error 1 "has 9 channels" "$hostile" "$work/o.wav"
 
 # A whole render equals the sum of the stems outside the fades.
 "$render" "$piece" "$work/plain.wav" > /dev/null
 [ "$(soxi -c "$work/plain.wav")" = 2 ] || fail "the render is not stereo"
 [ "$(soxi -r "$work/plain.wav")" = 44100 ] || fail "the render is not at 44100 Hz"
 /usr/bin/python3 "$here/../e2e/render_matches_stems.py" "$piece" "$work/plain.wav"
+
+# A device that changes its period every block, with blocks larger than announced and
+# larger than the engine renders whole, gives the same sum.
+"$render" "$piece" "$work/varying.wav" --block-sizes 64,1000,512,5000,37 > /dev/null
+/usr/bin/python3 "$here/../e2e/render_matches_stems.py" "$piece" "$work/varying.wav" --block-sizes 64,1000,512,5000,37
+expect_error 2 "block-sizes takes a number" "$piece" "$work/o.wav" --block-sizes 64,x
 
 "$render" "$piece" "$work/second.wav" --seconds 1 > /dev/null
 [ "$(soxi -s "$work/second.wav")" = 44100 ] || fail "--seconds 1 did not give 44100 frames"
