@@ -38,10 +38,16 @@ std::vector<KeyboardLayout::RowCharacters> KeyboardLayout::topRow()
             event.keycode = (unsigned int) (firstTopRowKeycode + i);
             event.state = shift | ((unsigned int) state.group << 13);
 
-            char utf8[16] = {};
+            // The key code JUCE gives a press: the looked-up text read as UTF-8, or, when
+            // that is a control character (Latin-1 text such as é is not UTF-8), the key's
+            // symbol in the first group.
+            char text[16] = {};
             KeySym symbol = NoSymbol;
-            const int length = XLookupString (&event, utf8, (int) sizeof (utf8) - 1, &symbol, nullptr);
-            row[(size_t) i] = length > 0 ? juce::String::fromUTF8 (utf8, length)[0] : 0;
+            XLookupString (&event, text, (int) sizeof (text) - 1, &symbol, nullptr);
+            auto code = (juce::juce_wchar) *juce::CharPointer_UTF8 (text);
+            if (code < 0x20)
+                code = (juce::juce_wchar) XkbKeycodeToKeysym (display, (KeyCode) event.keycode, 0, shift != 0 ? 1 : 0);
+            row[(size_t) i] = code;
         }
         rows.push_back (row);
     }

@@ -10,7 +10,8 @@
 class KeyboardLayout
 {
 public:
-    /** The characters of the ten top-row keys, 1 to 0, in one shift level. */
+    /** The key codes JUCE gives the ten top-row keys, 1 to 0, in one shift level: the
+        typed character, or the key's symbol for characters it cannot read (é is 0xE9). */
     using RowCharacters = std::array<juce::juce_wchar, 10>;
 
     /** The top row unshifted and shifted, in the current group; empty without an X server. */

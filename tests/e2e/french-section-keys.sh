@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The section shortcuts on a French keyboard: a real X display (Xvfb) set to the French
+# layout, keys pressed with xdotool by the characters they type there (& é " ' ( ...),
+# reaching a window through the window system and JUCE.
+#
+#     french-section-keys.sh PATH/TO/quintara_tests
+set -euo pipefail
+tests=$(readlink -f "$1")
+# -noreset: the server keeps the layout and the atoms when the last client goes.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+export TMPDIR_OUT=$out
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
+    set -euo pipefail
+    # Without a window manager nobody creates the atoms that JUCE looks for on its windows.
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
+    done
+    setxkbmap fr
+    setxkbmap -query | grep -q "layout: *fr" || { echo "FAIL: the French layout is not set" >&2; exit 1; }
+    QUINTARA_ON_SCREEN=1 "$0" --gtest_filter="SectionShortcutsOnScreen.*" > "$TMPDIR_OUT" 2>&1 || true
+    cat "$TMPDIR_OUT"
+    grep -q "\[  PASSED  \] 1 test" "$TMPDIR_OUT"
+' "$tests"
