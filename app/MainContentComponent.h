@@ -5,7 +5,7 @@
 #include "app/SectionShortcuts.h"
 #include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
-#include "app/PlayerLookAndFeel.h"
+#include "transport/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
 
 /** The player window: a borderless desktop window with the transport buttons, the volume

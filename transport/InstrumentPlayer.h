@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/PlayerLookAndFeel.h"
+#include "transport/PlayerLookAndFeel.h"
 #include "audio/PlaybackEngine.h"
 #include "transport/NumberDraggable.h"
 #include "transport/PlayerRangeSlider.h"

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/PlayerLookAndFeel.h"
+#include "transport/PlayerLookAndFeel.h"
 #include "transport/LinkedComponents.h"
 
 /** A bar field of the loop range (FROM or TO): a caption and a value that counts bar

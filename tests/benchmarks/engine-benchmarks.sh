@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the engine's figures (run by hand; nothing here is a pass or fail):
 #   1. per-block time through the chain for the Eroica piece and for a generated piece
-#      of 150 stereo 44.1 kHz tracks, as WAV and as FLAC;
+#      of 150 stereo 44.1 kHz tracks, as WAV and as FLAC, paced as a device would call it
+#      (the first 30 s, the first block included);
 #   2. whole-piece render time of quintara-render against sox -m of the same stems;
 #   3. the stretcher's cost at +20 % and -33 %;
 #   4. peak memory of a render of the 150-track piece.
@@ -42,16 +43,13 @@ make_piece() { # FOLDER FORMAT: 150 tracks of 20 s
     touch "$folder/.complete"
 }
 
-echo "== 1. per-block time through the chain (512-sample blocks, 11.61 ms each)"
-echo "-- Eroica, 19 stems:"
-"$render" "$eroica" "$work/eroica.wav" --stats | sed 's/^/   /'
-
+echo "== 1. per-block time through the chain (512-sample blocks, 11.61 ms each, paced in real time)"
 make_piece "$work/Wav150.qnt" wav
 make_piece "$work/Flac150.qnt" flac
-echo "-- 150 WAV tracks:"
-"$render" "$work/Wav150.qnt" "$work/wav150.wav" --stats | sed 's/^/   /'
-echo "-- 150 FLAC tracks:"
-"$render" "$work/Flac150.qnt" "$work/flac150.wav" --stats | sed 's/^/   /'
+for piece in "$eroica" "$work/Wav150.qnt" "$work/Flac150.qnt"; do
+    echo "-- $(basename "$piece") ($(ls "$piece/Audio Files" | wc -l) tracks):"
+    "$render" "$piece" "$work/paced.wav" --realtime --seconds 30 --stats | sed 's/^/   /'
+done
 
 echo "== 2. whole-piece render time against sox -m"
 for piece in "$eroica" "$work/Wav150.qnt"; do

@@ -1,4 +1,4 @@
-#include "app/PlayerLookAndFeel.h"
+#include "transport/PlayerLookAndFeel.h"
 
 #include "resources/Resources.h"
 
