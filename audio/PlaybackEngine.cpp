@@ -92,15 +92,13 @@ void PlaybackEngine::apply (const Command& command)
     switch (command.type)
     {
         case Command::play:
-        {
-            // The loop is armed by play; starting outside it goes to its start first.
+            // The loop is armed by play; starting outside it goes to its start first,
+            // which is decided under the lock, where the tracks can be read.
             rangeActive.store (loopEnabled.load());
-            const bool jump = idle && ! tracks.empty() && rangeActive.load() && ! loopCoversPosition();
-            const auto start = jump ? (juce::int64) (loopLower.load() * (double) getLength()) : 0;
-            startFade (Action::play, start, true);
-            seekLanded = ! jump; // nothing to seek unless jumping into the loop
+            startFade (Action::play, 0, true);
+            seekLanded = true;
+            jumpCheckPending = idle;
             break;
-        }
         case Command::pause:
             // A pause during a fade counts only while winding (command.force).
             if (idle || command.force)
@@ -213,6 +211,16 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
     const bool locked = sl.isLocked();
     const bool haveTracks = locked && ! tracks.empty();
 
+    if (locked && jumpCheckPending)
+    {
+        jumpCheckPending = false;
+        if (haveTracks && rangeActive.load() && loopEnabled.load() && ! loopCoversPosition())
+        {
+            pendingSeek = (juce::int64) (loopLower.load() * (double) tracks[(size_t) refIndex]->getLength());
+            seekLanded = false;
+        }
+    }
+
     if (haveTracks)
         rearmAndEnforceRange();
 
@@ -314,6 +322,9 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
                     break;
 
                 case Action::play:
+                    if (locked && ! seekLanded)
+                        seekAll (pendingSeek, pendingRestart);
+                    seekLanded = true;
                     paused.store (false);
                     fadeState.store ((int) FadeState::fadingIn);
                     break;

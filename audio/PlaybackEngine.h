@@ -235,7 +235,7 @@ private:
     int countdown = 0;
     float fadeGain = 0.0f, currentDb = 0.0f;
     juce::int64 pendingSeek = 0;
-    bool pendingRestart = false, seekLanded = false;
+    bool pendingRestart = false, seekLanded = false, jumpCheckPending = false;
     int tempoPercent = 0;
     bool stretchRequested = false;
     juce::AudioBuffer<float> accumulators;

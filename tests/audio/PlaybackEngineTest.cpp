@@ -468,7 +468,14 @@ float worstDifferenceFromTheStemSum (const Device& device, double fileRate)
     {
         int n = device.blockSize;
         if (device.varying)
-            n = random() % 50 == 0 ? 10000 + (int) (random() % 10000) : 1 + (int) (random() % (unsigned) (3 * device.blockSize));
+        {
+            // Now and then exactly three times the announced size (a ring of three blocks
+            // used to spin there), or far more than the engine renders whole.
+            const auto pick = random() % 50;
+            n = pick == 0 ? 10000 + (int) (random() % 10000)
+                : pick < 8 ? 3 * device.blockSize
+                           : 1 + (int) (random() % (unsigned) (3 * device.blockSize));
+        }
         engine.renderDeviceBlock (juce::AudioSourceChannelInfo (&block, 0, n));
         sizes.push_back (n);
         for (int channel = 0; channel < 2; ++channel)
