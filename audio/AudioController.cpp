@@ -267,7 +267,7 @@ void AudioController::applyStateXml (const juce::XmlElement& element)
     if (element.hasAttribute ("volume"))
     {
         const double stored = element.getDoubleAttribute ("volume");
-        if (std::isfinite (stored) && stored >= 0.0 && stored <= (double) maxStateGain)
+        if (std::isfinite (stored) && stored >= 0.0 && stored <= maxStateGain)
             gain = (float) stored;
     }
     ownGain.store (gain, std::memory_order_relaxed);

@@ -86,7 +86,7 @@ public:
     static void clearAnySolo();
 
     /** The largest gain a state XML may give a node: +15 dB, the top of the mixer. */
-    static constexpr float maxStateGain = 5.6234132519034908f;
+    static constexpr double maxStateGain = 5.6234132519034908;
 
     /** Volumes above this many decibels are ignored. */
     static constexpr float maxDecibels = 40.0f;

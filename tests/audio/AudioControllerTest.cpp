@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "audio/InstrumentMapper.h"
 #include "../support/TestTrack.h"
 
@@ -166,6 +169,29 @@ TEST (AudioController, ApplyingStateRestoresNamedAndUnnamedChildren)
     orchestra.node ("GROUP_HORNS").applyStateXml (*nonsense);
     EXPECT_FLOAT_EQ (orchestra.gainOf ("033"), 0.0f);
     EXPECT_FALSE (orchestra.node ("GROUP_HORNS").isMute());
+}
+
+TEST (AudioController, StateFromOutsideCannotSetAnUnplayableGain)
+{
+    Orchestra orchestra { "033" };
+    auto& horns = orchestra.node ("GROUP_HORNS");
+
+    // A bookmark from someone else: gains that are not finite, negative or beyond the
+    // mixer's +15 dB keep the current volume; the largest one allowed is taken.
+    for (const char* volume : { "inf", "-inf", "nan", "1e6", "-1", "5.7", "1e39" })
+    {
+        horns.volume = -6.0;
+        horns.applyStateXml (*juce::parseXML (juce::String ("<GROUP_HORNS volume=\"") + volume + "\"/>"));
+        EXPECT_NEAR ((double) horns.volume.getValue(), -6.0, 1.0e-9) << volume;
+        EXPECT_NEAR (orchestra.gainOf ("033"), std::pow (10.0f, -6.0f / 20.0f), 1.0e-6f) << volume;
+    }
+    horns.applyStateXml (*juce::parseXML ("<GROUP_HORNS volume=\"5.6234132519034908\"/>"));
+    EXPECT_NEAR ((double) horns.volume.getValue(), 15.0, 1.0e-4);
+
+    // A volume value that is not a number is no volume at all.
+    horns.volume = -6.0;
+    horns.volume = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NEAR (orchestra.gainOf ("033"), std::pow (10.0f, -6.0f / 20.0f), 1.0e-6f);
 }
 
 TEST (AudioController, LevelsAverageThePresentChildren)

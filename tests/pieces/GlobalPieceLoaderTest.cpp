@@ -6,6 +6,7 @@
 #include "pieces/PieceDataManager.h"
 #include "transport/BarNavigator.h"
 #include "audio/PlaybackEngine.h"
+#include "pieces/PieceInfo.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
 
@@ -184,4 +185,21 @@ TEST (GlobalPieceLoader, FoldersOfTheOpenPiece)
     EXPECT_TRUE (store.readInstallInfo (folder, composer, isUser));
     EXPECT_EQ (composer, "Ravel");
     EXPECT_FALSE (isUser);
+}
+
+TEST (GlobalPieceLoader, TheFirstPieceOpenedReadsItsDateAndVersion)
+{
+    // The piece information may not exist yet when the first piece opens.
+    PieceInfo::deleteInstance();
+    World w;
+    const PieceId id { false, "Haydn", "Haydn_Symphony94_Andante" };
+    const auto folder = makeLibraryPiece (id);
+    folder.getChildFile ("QuinMeta.qntb").replaceWithText (
+        "<PIECE_DATA><GLOBAL><DATE value=\"1792 2 23\"/><VERSION value=\"2.4\"/></GLOBAL></PIECE_DATA>");
+
+    w.loader.openPiece (id);
+    ASSERT_TRUE (w.loader.isPieceOpen());
+    EXPECT_EQ (PieceInfo::getInstance()->date, "1792 2 23");
+    EXPECT_EQ (PieceInfo::getInstance()->version, "2.4");
+    EXPECT_GT (PieceInfo::getInstance()->totalAudioBytes, 0);
 }
