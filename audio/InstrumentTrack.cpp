@@ -14,7 +14,14 @@ InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleM
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    if (auto reader = std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (audioFile)))
+    // The format is chosen by the file's extension. The stream is buffered: a track reads
+    // a block's worth at a time, which would otherwise be a system call each.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (auto* format = formats.findFormatForFileExtension (audioFile.getFileExtension()))
+        if (auto stream = audioFile.createInputStream())
+            reader.reset (format->createReaderFor (new juce::BufferedInputStream (stream.release(), 65536, true), true));
+
+    if (reader != nullptr)
     {
         const auto check = AudioFileCheck::check (audioFile, *reader);
         if (check.accepted)
@@ -72,11 +79,17 @@ void InstrumentTrack::prepare (double newDeviceRate, int deviceBlockSize, int ma
         readAhead.reset();
 
         if (readAheadThread != nullptr)
-            readAhead = std::make_unique<juce::BufferingAudioSource> (readerSource.get(), *readAheadThread, false,
-                                                                      readAheadSamples, 2, false);
+            readAhead = std::make_unique<ReadAheadSource> (*readerSource, *readAheadThread, 2);
         positionable = readAhead != nullptr ? static_cast<juce::PositionableAudioSource*> (readAhead.get())
                                             : static_cast<juce::PositionableAudioSource*> (readerSource.get());
         positionable->setNextReadPosition (filePosition);
+
+        if (readAhead != nullptr)
+        {
+            // Room for four of the largest blocks at the file's rate, and the usual margin.
+            const auto fileSamplesPerBlock = (int) std::ceil ((double) maxBlockSize * fileSampleRate / newDeviceRate) + 64;
+            readAhead->prepare (juce::jmax (readAheadSamples, 4 * fileSamplesPerBlock), fileSampleRate);
+        }
 
         // At the file's own rate a resampler would only copy: it is left out.
         if (fileSampleRate != newDeviceRate)
@@ -90,7 +103,10 @@ void InstrumentTrack::prepare (double newDeviceRate, int deviceBlockSize, int ma
             master = positionable;
         }
 
-        master->prepareToPlay (maxBlockSize, newDeviceRate);
+        if (resampler != nullptr)
+            resampler->prepareToPlay (maxBlockSize, newDeviceRate);
+        else if (readAhead == nullptr)
+            readerSource->prepareToPlay (maxBlockSize, newDeviceRate);
     }
 
     deviceSampleRate = newDeviceRate;
@@ -129,7 +145,7 @@ bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info, bool wai
     {
         // The resampler asks for about numSamples / ratio file samples, plus its taps.
         const int fileSamples = (int) std::ceil ((double) info.numSamples / deviceToFile()) + 8;
-        readAhead->waitForNextAudioBlockReady (juce::AudioSourceChannelInfo (nullptr, 0, fileSamples), offlineWaitMs);
+        readAhead->waitUntilReady (fileSamples, offlineWaitMs);
     }
 
     const float gain = effectiveGain();

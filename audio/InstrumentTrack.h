@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/AudioController.h"
+#include "audio/ReadAheadSource.h"
 
 /** One audio file of the open piece, played as a leaf of the mix tree under its
     instrument: it reads and decodes the file, renders a block at the gain the tree allows,
@@ -76,7 +77,8 @@ public:
     /** The blocks before the end that are never heard. */
     static constexpr int endMarginBlocks = 4;
     static constexpr int seekMarginBlocks = 3;
-    /** File samples buffered ahead of the read position, per track. */
+    /** File samples read ahead of the read position, per track (at least: more when the
+        largest block at the file's rate needs it). */
     static constexpr int readAheadSamples = 16384;
     /** How long offline rendering waits for the read-ahead thread before giving up. */
     static constexpr int offlineWaitMs = 5000;
@@ -98,7 +100,7 @@ private:
     std::atomic<juce::int64> position { 0 }, length { 0 };
 
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    std::unique_ptr<juce::BufferingAudioSource> readAhead;
+    std::unique_ptr<ReadAheadSource> readAhead;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
     juce::PositionableAudioSource* positionable = nullptr;
     juce::AudioSource* master = nullptr;

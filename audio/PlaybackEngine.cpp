@@ -49,7 +49,7 @@ void PlaybackEngine::prepare (int newBlockSize, double newSampleRate)
     playerBlocks.store (0);
 
     for (auto& track : tracks)
-        track->prepare (newSampleRate, newBlockSize, newMaxBlock, &readAheadThread);
+        track->prepare (newSampleRate, newBlockSize, newMaxBlock, readAhead ? &readAheadThread : nullptr);
 
     prepared.store (true);
 }
@@ -466,7 +466,7 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
     const int preparedBlock = blockSize.load(), preparedMax = maxBlockSize.load();
     const double preparedRate = sampleRate.load();
     for (auto& track : loaded)
-        track->prepare (preparedRate, preparedBlock, preparedMax, &readAheadThread);
+        track->prepare (preparedRate, preparedBlock, preparedMax, readAhead ? &readAheadThread : nullptr);
 
     int reference = 0;
     for (size_t i = 0; i < loaded.size(); ++i)
@@ -477,7 +477,7 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
         const juce::ScopedLock sl (lock);
         if (preparedRate != sampleRate.load() || preparedBlock != blockSize.load())
             for (auto& track : loaded)
-                track->prepare (sampleRate.load(), blockSize.load(), maxBlockSize.load(), &readAheadThread);
+                track->prepare (sampleRate.load(), blockSize.load(), maxBlockSize.load(), readAhead ? &readAheadThread : nullptr);
         tracks.swap (loaded);
         refIndex = reference;
     }

@@ -104,6 +104,10 @@ public:
 
     /** Rendering faster than real time: wait for the read-ahead thread. */
     void setOfflineRendering (bool shouldWait) noexcept { offline.store (shouldWait); }
+    /** Whether tracks read ahead on the engine's thread (the default) or read their files
+        on the rendering thread, which only a renderer that is not real-time should choose.
+        Set before a folder loads. */
+    void setReadAhead (bool shouldReadAhead) noexcept { readAhead = shouldReadAhead; }
 
     //==============================================================================
     // Message thread.
@@ -254,6 +258,7 @@ private:
     juce::File folder;
 
     juce::TimeSliceThread readAheadThread { "Quintara read-ahead" };
+    bool readAhead = true;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (PlaybackEngine)

@@ -194,8 +194,10 @@ int run (const Options& options)
 
     InstrumentMapper::getInstance();
     PlaybackEngine engine;
-    // Faster than real time the engine waits for its read-ahead; --realtime measures the
-    // audio thread as a device would drive it, paced and without waiting.
+    // Faster than real time the files are read on this thread, as there is nothing to
+    // hide the decoding from; --realtime measures the audio thread as a device drives it,
+    // paced, with the read-ahead thread decoding.
+    engine.setReadAhead (options.realtime);
     engine.setOfflineRendering (! options.realtime);
     engine.prepare (options.blockSize, options.sampleRate);
 
