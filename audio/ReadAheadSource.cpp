@@ -1,7 +1,7 @@
 #include "audio/ReadAheadSource.h"
 
 ReadAheadSource::ReadAheadSource (juce::PositionableAudioSource& s, juce::TimeSliceThread& t, int channels)
-    : source (s), thread (t), numChannels (juce::jmax (1, channels)), totalLength (s.getTotalLength())
+    : source (s), thread (t), numChannels (juce::jlimit (1, 8, channels)), totalLength (s.getTotalLength())
 {
 }
 
@@ -18,12 +18,15 @@ void ReadAheadSource::stopReading()
     reading = false;
 }
 
-void ReadAheadSource::prepare (int capacity, double sampleRate)
+void ReadAheadSource::prepare (int newCapacity, double sampleRate)
 {
     stopReading();
     source.prepareToPlay (chunkSamples, sampleRate);
-    ring.setSize (numChannels, juce::jmax (capacity, 2 * chunkSamples));
+    ring.setSize (numChannels, juce::jmax (newCapacity, 2 * chunkSamples));
     ring.clear();
+    capacity = ring.getNumSamples();
+    for (int channel = 0; channel < numChannels; ++channel)
+        ringChannels[(size_t) channel] = ring.getReadPointer (channel);
 
     // Start again from where playback is: a new generation the producer has to serve.
     const auto position = consumerPosition.load();
@@ -40,7 +43,7 @@ void ReadAheadSource::prepare (int capacity, double sampleRate)
 void ReadAheadSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     // A source above (the resampler) passes its preparation on: once is enough.
-    if (reading && ring.getNumSamples() >= 4 * samplesPerBlockExpected)
+    if (reading && capacity >= 4 * samplesPerBlockExpected)
         return;
     prepare (juce::jmax (16384, 4 * samplesPerBlockExpected), sampleRate);
 }
@@ -78,21 +81,21 @@ void ReadAheadSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
 {
     const int n = info.numSamples;
     const auto position = consumerPosition.load (std::memory_order_relaxed);
-    const int capacity = ring.getNumSamples();
     const int ready = capacity > 0 && position < totalLength ? getNumReady (n) : 0;
+    const int start = capacity > 0 ? (int) (position % capacity) : 0;
+    const int first = juce::jmin (ready, capacity - start);
 
     auto& out = *info.buffer;
     for (int channel = 0; channel < out.getNumChannels(); ++channel)
     {
-        const int from = juce::jmin (channel, numChannels - 1);
-        const int start = (int) (position % juce::jmax (1, capacity));
-        const int first = juce::jmin (ready, capacity - start);
+        const float* from = ringChannels[(size_t) juce::jmin (channel, numChannels - 1)];
+        auto* to = out.getWritePointer (channel, info.startSample);
         if (first > 0)
-            out.copyFrom (channel, info.startSample, ring, from, start, first);
+            juce::FloatVectorOperations::copy (to, from + start, first);
         if (ready > first)
-            out.copyFrom (channel, info.startSample + first, ring, from, 0, ready - first);
+            juce::FloatVectorOperations::copy (to + first, from, ready - first);
         if (ready < n)
-            out.clear (channel, info.startSample + ready, n - ready);
+            juce::FloatVectorOperations::clear (to + ready, n - ready);
     }
 
     // Released: the producer may now reuse what was just read.
@@ -102,7 +105,7 @@ void ReadAheadSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
 bool ReadAheadSource::waitUntilReady (int numSamples, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    numSamples = juce::jmin (numSamples, ring.getNumSamples() - chunkSamples);
+    numSamples = juce::jmin (numSamples, capacity - chunkSamples);
     auto isReady = [&] {
         const int ready = getNumReady (numSamples);
         return ready >= numSamples || consumerPosition.load (std::memory_order_relaxed) + ready >= totalLength;
@@ -121,7 +124,6 @@ bool ReadAheadSource::waitUntilReady (int numSamples, int timeoutMs)
 //==============================================================================
 int ReadAheadSource::useTimeSlice()
 {
-    const int capacity = ring.getNumSamples();
     const auto generation = seekGeneration.load (std::memory_order_acquire);
 
     if (generation != producerGeneration)

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 /** Reads a file's samples ahead on a background thread, so that the audio thread only
@@ -45,7 +46,7 @@ public:
         rendering only. False after timeoutMs. */
     bool waitUntilReady (int numSamples, int timeoutMs);
 
-    int getCapacity() const noexcept { return ring.getNumSamples(); }
+    int getCapacity() const noexcept { return capacity; }
 
     /** The most samples decoded in one go, so that a seek is answered quickly. */
     static constexpr int chunkSamples = 2048;
@@ -58,7 +59,11 @@ private:
     juce::TimeSliceThread& thread;
     const int numChannels;
     const juce::int64 totalLength;
+    // The producer writes through the buffer; the consumer reads the channels through these
+    // pointers only, so that nothing else of the buffer is shared.
     juce::AudioBuffer<float> ring;
+    std::array<const float*, 8> ringChannels {};
+    int capacity = 0;
     bool reading = false;
 
     // Written by the consumer.
