@@ -7,6 +7,7 @@
 #include "audio/InstrumentMapper.h"
 #include "audio/DeviceSampleRate.h"
 #include "audio/PlaybackEngine.h"
+#include "../support/BlockHarness.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/MixState.h"
 
@@ -16,13 +17,11 @@ constexpr int blockSize = 512;
 constexpr double rate = 44100.0;
 
 // An engine prepared for a 44.1 kHz device with 512-sample blocks, rendered block by block.
-struct Harness
+struct Harness : BlockHarness<PlaybackEngine>
 {
     PlaybackEngine engine;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-    int blocks = 0;
 
-    explicit Harness (const juce::File& audioFolder)
+    explicit Harness (const juce::File& audioFolder) : BlockHarness<PlaybackEngine> (engine, blockSize)
     {
         InstrumentMapper::getInstance();
         resetMixTree();
@@ -30,22 +29,6 @@ struct Harness
         engine.prepare (blockSize, rate);
         engine.loadFolder (audioFolder, {});
     }
-
-    void block()
-    {
-        engine.renderBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
-        ++blocks;
-    }
-
-    void run (int count)
-    {
-        for (int i = 0; i < count; ++i)
-            block();
-    }
-
-    float first() const { return buffer.getSample (0, 0); }
-    float last() const { return buffer.getSample (0, blockSize - 1); }
-    float peak() const { return buffer.getMagnitude (0, blockSize); }
 };
 } // namespace
 
@@ -399,12 +382,17 @@ TEST (PlaybackEngineLoop, ADragOutsideTheLoopSuspendsItUntilPlaybackIsInsideAgai
     h.run (40);
     ASSERT_TRUE (h.engine.isRangeActive());
 
+    // What the player does for a drag of its position slider that ends at a proportion.
+    auto dragTo = [&] (double proportion) {
+        h.engine.setLoopHeld (true);
+        h.engine.suspendLoop();
+        h.engine.requestSeek ((juce::int64) (proportion * frames), false);
+        h.run (2);
+        h.engine.setLoopHeld (false);
+    };
+
     // The user drags the position slider past the loop's end and lets go there.
-    h.engine.setLoopHeld (true);
-    h.engine.suspendLoop();
-    h.engine.requestSeek ((juce::int64) (0.75 * frames), false);
-    h.run (2);
-    h.engine.setLoopHeld (false);
+    dragTo (0.75);
     h.run (60);
 
     // The piece plays on past the loop: it is not pulled back.
@@ -412,11 +400,7 @@ TEST (PlaybackEngineLoop, ADragOutsideTheLoopSuspendsItUntilPlaybackIsInsideAgai
     EXPECT_FALSE (h.engine.isRangeActive());
 
     // A drag back before the loop: playback enters the range and the loop holds again.
-    h.engine.setLoopHeld (true);
-    h.engine.suspendLoop();
-    h.engine.requestSeek ((juce::int64) (0.2 * frames), false);
-    h.run (2);
-    h.engine.setLoopHeld (false);
+    dragTo (0.2);
     h.run (300);
     EXPECT_TRUE (h.engine.isRangeActive());
     EXPECT_GE ((double) h.engine.getPosition(), 0.25 * frames - 1.0);

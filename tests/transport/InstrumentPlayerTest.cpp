@@ -4,6 +4,7 @@
 #include "transport/BarNavigator.h"
 #include "audio/DeviceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
+#include "../support/BlockHarness.h"
 #include "../support/GeneratedPiece.h"
 
 namespace
@@ -12,35 +13,17 @@ constexpr int blockSize = 512;
 constexpr double rate = 44100.0;
 
 // A player prepared for a 44.1 kHz device with 512-sample blocks, rendered block by block.
-struct Harness
+struct Harness : BlockHarness<InstrumentPlayer>
 {
     InstrumentPlayer player;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
-    int blocks = 0;
 
-    explicit Harness (const juce::File& audioFolder)
+    explicit Harness (const juce::File& audioFolder) : BlockHarness<InstrumentPlayer> (player, blockSize)
     {
         InstrumentMapper::getInstance();
         player.getEngine().setOfflineRendering (true);
         player.prepare (blockSize, rate);
         player.loadFolder (audioFolder);
     }
-
-    void block()
-    {
-        player.renderBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
-        ++blocks;
-    }
-
-    void run (int count)
-    {
-        for (int i = 0; i < count; ++i)
-            block();
-    }
-
-    float first() const { return buffer.getSample (0, 0); }
-    float last() const { return buffer.getSample (0, blockSize - 1); }
-    float peak() const { return buffer.getMagnitude (0, blockSize); }
 };
 } // namespace
 
