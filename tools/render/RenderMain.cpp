@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <thread>
 
@@ -297,7 +298,14 @@ int run (const Options& options)
                            ? (juce::int64) (options.seconds * options.sampleRate)
                            : (juce::int64) (engine.getDurationSeconds() * 4.0 * options.sampleRate) + 60 * options.sampleRate;
 
-    std::vector<double> microseconds;
+    // Wall-clock time per block, and the rendering thread's own CPU time: on a busy machine
+    // the first also counts the time the thread was not running at all.
+    std::vector<double> microseconds, cpuMicroseconds;
+    auto threadCpuMicroseconds = [] {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return 1.0e6 * (double) now.tv_sec + 1.0e-3 * (double) now.tv_nsec;
+    };
     juce::int64 written = 0;
     bool started = false;
     engine.play();
@@ -308,11 +316,15 @@ int run (const Options& options)
         if (options.realtime)
             std::this_thread::sleep_until (origin + std::chrono::duration<double> ((double) written / options.sampleRate));
 
+        const auto cpuBegin = options.stats ? threadCpuMicroseconds() : 0.0;
         const auto begin = std::chrono::steady_clock::now();
         const int n = render();
         const auto end = std::chrono::steady_clock::now();
         if (options.stats)
+        {
             microseconds.push_back (std::chrono::duration<double, std::micro> (end - begin).count());
+            cpuMicroseconds.push_back (threadCpuMicroseconds() - cpuBegin);
+        }
 
         const int count = (int) juce::jmin ((juce::int64) n, limit - written);
         writer->writeFromAudioSampleBuffer (block, 0, count);
@@ -330,16 +342,19 @@ int run (const Options& options)
     if (options.stats && ! microseconds.empty())
     {
         const double blockMicroseconds = 1.0e6 * options.blockSize / options.sampleRate;
-        for (auto [label, share] : { std::pair { "median", 0.5 }, std::pair { "99th percentile", 0.99 }, std::pair { "maximum", 1.0 } })
+        for (auto [kind, values] : { std::pair { "wall", &microseconds }, std::pair { "cpu", &cpuMicroseconds } })
         {
-            const double value = share >= 1.0 ? *std::max_element (microseconds.begin(), microseconds.end())
-                                               : percentile (microseconds, share);
-            std::cout << "  " << label << ": " << juce::String (value, 1) << " us ("
-                      << juce::String (100.0 * value / blockMicroseconds, 2) << " % of a " << juce::String (blockMicroseconds / 1000.0, 2)
-                      << " ms block)" << std::endl;
+            std::cout << "  " << kind << " time per block:";
+            for (auto [label, share] : { std::pair { "median", 0.5 }, std::pair { "99th percentile", 0.99 }, std::pair { "maximum", 1.0 } })
+            {
+                const double value = share >= 1.0 ? *std::max_element (values->begin(), values->end()) : percentile (*values, share);
+                std::cout << " " << label << " " << juce::String (value, 1) << " us (" << juce::String (100.0 * value / blockMicroseconds, 2)
+                          << " %),";
+            }
+            std::cout << " first block " << juce::String (values->front(), 1) << " us ("
+                      << juce::String (100.0 * values->front() / blockMicroseconds, 2) << " %)" << std::endl;
         }
-        std::cout << "  first block: " << juce::String (microseconds.front(), 1) << " us ("
-                  << juce::String (100.0 * microseconds.front() / blockMicroseconds, 2) << " %)" << std::endl;
+        std::cout << "  (percentages of a " << juce::String (blockMicroseconds / 1000.0, 2) << " ms block)" << std::endl;
     }
 
     loader->setEngine (nullptr);
