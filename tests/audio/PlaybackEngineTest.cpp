@@ -512,8 +512,10 @@ TEST (PlaybackEngineDevice, EveryRateAndBlockSizeGivesTheSumOfTheStems)
         EXPECT_LT (worstDifferenceFromTheStemSum (device, device.rate), 1.0e-5f)
             << device.rate << " Hz, " << device.blockSize << (device.varying ? " varying" : "");
         if (device.rate != 44100.0)
+        {
             EXPECT_LT (worstDifferenceFromTheStemSum (device, 44100.0), 2.0e-2f)
                 << "resampled to " << device.rate << " Hz, " << device.blockSize << (device.varying ? " varying" : "");
+        }
     }
 }
 

@@ -63,7 +63,9 @@ TEST (ReadAheadConcurrency, PlayedSamplesAreAlwaysTheOnesAtThePosition)
         const int n = 1 + (int) (random() % 4096);
         const auto position = readAhead.getNextReadPosition();
         if (offline)
+        {
             ASSERT_TRUE (readAhead.waitUntilReady (n, 5000));
+        }
         readAhead.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, n));
 
         for (int i = 0; i < n; ++i)
