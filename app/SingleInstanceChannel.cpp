@@ -111,6 +111,8 @@ private:
             }
             if (deliver)
                 deliver (line);
+            else
+                std::cerr << "Quintara: the player was closing; not opened: " << line << std::endl;
         });
     }
 
