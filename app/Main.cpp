@@ -1,11 +1,14 @@
 #include "app/QuintaraApplication.h"
 #include "app/SingleInstanceChannel.h"
 
+#include <iostream>
+
 JUCE_CREATE_APPLICATION_DEFINE (Audio_AudioBasics_PlayingSoundFilesApplication)
 
 // JUCE hands a second launch's command line to the running instance only on macOS and
 // Windows. Here the hand-over happens before JUCE starts: a second launch delivers its
-// command line through the channel and exits at once, without opening a window.
+// command line through the channel and exits at once, without opening a window; when it
+// cannot, it says why and exits with 1.
 int main (int argc, char* argv[])
 {
     juce::StringArray args;
@@ -20,7 +23,22 @@ int main (int argc, char* argv[])
     auto& channel = SingleInstanceChannel::getInstance();
 
     if (! channel.becomePrimary())
-        return channel.sendToPrimary (SingleInstanceChannel::joinCommandLine (args), 5000) ? 0 : 1;
+    {
+        const auto timeout = SingleInstanceChannel::handOverTimeoutMs;
+        const auto outcome = channel.handOver (SingleInstanceChannel::joinCommandLine (args), timeout);
+        if (outcome == SingleInstanceChannel::HandOver::delivered)
+            return 0;
+
+        if (outcome != SingleInstanceChannel::HandOver::becamePrimary)
+        {
+            std::cerr << "Quintara: " << SingleInstanceChannel::describe (outcome, timeout) << std::endl;
+            return 1;
+        }
+    }
+
+    // From here on, a later launch is acknowledged at once; its command line waits in the
+    // channel until the application takes it.
+    channel.startListening();
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

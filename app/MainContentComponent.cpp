@@ -375,7 +375,7 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == &prefButton)
         SettingsManager::getInstance()->showPreferences();
     else if (button == &scoreButton)
-        DesktopLauncher::openFile (scorePath);
+        DesktopLauncher::openFile (GlobalPieceLoader::getInstance()->mainScoreFile()); // checked again as it opens
 }
 
 void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -34,7 +34,10 @@ Audio_AudioBasics_PlayingSoundFilesApplication::~Audio_AudioBasics_PlayingSoundF
 
 const juce::String Audio_AudioBasics_PlayingSoundFilesApplication::getApplicationName() { return "Quintara"; }
 const juce::String Audio_AudioBasics_PlayingSoundFilesApplication::getApplicationVersion() { return "1.1.3"; }
-bool Audio_AudioBasics_PlayingSoundFilesApplication::moreThanOneInstanceAllowed() { return false; }
+// JUCE's single-instance lock is one file in /var/tmp for every user of the machine:
+// another user's player would make ours exit at start. SingleInstanceChannel keeps one
+// player per user instead, before JUCE starts.
+bool Audio_AudioBasics_PlayingSoundFilesApplication::moreThanOneInstanceAllowed() { return true; }
 
 void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::String& commandLine)
 {
@@ -46,7 +49,9 @@ void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::Str
     FileTypeRegistration::registerFileTypes (juce::File::getSpecialLocation (juce::File::currentExecutableFile),
                                              FileTypeRegistration::userDataHome());
 
-    SingleInstanceChannel::getInstance().startListening ([this] (const juce::String& line) {
+    // The channel has been listening since the lock was taken; what arrived meanwhile
+    // comes now, after this start-up's own command line.
+    SingleInstanceChannel::getInstance().setReceiver ([this] (const juce::String& line) {
         anotherInstanceStarted (line);
     });
 
@@ -55,6 +60,8 @@ void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::Str
 
 void Audio_AudioBasics_PlayingSoundFilesApplication::shutdown()
 {
+    // A launch from now on finds no socket and waits to become the player itself.
+    SingleInstanceChannel::getInstance().setReceiver (nullptr);
     SingleInstanceChannel::getInstance().stopListening();
     mainWindow = nullptr;
     InstrumentMapper::deleteInstance();

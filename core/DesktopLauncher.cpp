@@ -20,8 +20,15 @@ bool DesktopLauncher::spawnDetached (const std::vector<std::string>& argv)
     posix_spawnattr_init (&attributes);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
 
+    // The child keeps only standard input, output and error: the player's files, sockets
+    // and devices (not all of which JUCE opens close-on-exec) stay with the player.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
     pid_t pid = 0;
-    const int result = posix_spawnp (&pid, args[0], nullptr, &attributes, args.data(), environ);
+    const int result = posix_spawnp (&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);
     if (result != 0)
         return false;

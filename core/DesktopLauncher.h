@@ -8,7 +8,8 @@
 /** Hands files and addresses to the desktop (xdg-open) and runs helper tools, always as a
     plain argument list: no shell ever sees a file name, so names from packages cannot
     change what runs. JUCE's own opener goes through /bin/sh and runs executable files,
-    which is why it is not used for outside files. Any thread; nothing waits.
+    which is why it is not used for outside files. A started program inherits no file
+    descriptor beyond 0, 1 and 2. Any thread; nothing waits.
 */
 class DesktopLauncher
 {

@@ -1,26 +1,11 @@
 #include "localisation/SettingsManager.h"
 
 #include "core/DesktopLauncher.h"
-#include "core/SafeXml.h"
 #include "localisation/Captions.h"
+#include "localisation/SettingsFiles.h"
 #include "localisation/StoreAddress.h"
 
 JUCE_IMPLEMENT_SINGLETON (SettingsManager)
-
-namespace
-{
-std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
-{
-    return SafeXml::parse (file);
-}
-
-int firstChildValue (const juce::XmlElement& root, const juce::String& tag)
-{
-    if (auto* child = root.getChildByName (tag))
-        return child->getIntAttribute ("value", 0);
-    return 0;
-}
-} // namespace
 
 SettingsManager::SettingsManager()
 {
@@ -44,32 +29,20 @@ SettingsManager::~SettingsManager()
 
 juce::File SettingsManager::settingsFolder()
 {
-    // JUCE looks only at ~/.config/user-dirs.dirs; the XDG variable comes first.
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto base = xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg)
-                          ? juce::File (xdg)
-                          : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    return base.getChildFile ("Quintara");
+    return SettingsFiles::folder();
 }
 
 juce::File SettingsManager::settingsFile (const juce::String& name)
 {
-    const auto folder = settingsFolder();
-    folder.createDirectory();
-
-    const auto file = folder.getChildFile (name);
-    if (! file.exists())
-        file.create();
-    return file;
+    return SettingsFiles::file (name);
 }
 
 void SettingsManager::readStartupLanguage()
 {
-    if (const auto settings = parseFile (settingsFile ("settings.xml")))
+    if (const auto stored = SettingsFiles::readValue (settingsFile ("settings.xml"), "LANGUAGE"))
     {
         // Any value but French counts as English.
-        const int stored = firstChildValue (*settings, "LANGUAGE");
-        Captions::setCurrentLanguage (stored == Captions::french ? Captions::french : Captions::english);
+        Captions::setCurrentLanguage (*stored == Captions::french ? Captions::french : Captions::english);
         return;
     }
 
@@ -83,9 +56,7 @@ void SettingsManager::readStartupLanguage()
 
 void SettingsManager::writeSettings()
 {
-    juce::XmlElement root ("SETTINGS");
-    root.createNewChildElement ("LANGUAGE")->setAttribute ("value", currentLanguage());
-    root.writeTo (settingsFile ("settings.xml"));
+    SettingsFiles::writeValue (settingsFile ("settings.xml"), "SETTINGS", "LANGUAGE", currentLanguage());
 }
 
 void SettingsManager::setLanguage (int language, bool showWarning)
@@ -152,8 +123,7 @@ AppData& SettingsManager::getAppData()
     if (appData == nullptr)
     {
         appData = std::make_unique<AppData>();
-        if (const auto data = parseFile (settingsFile ("appDatas.xml")))
-            appData->tutorialLevel = firstChildValue (*data, "TUTORIAL_LEVEL");
+        appData->tutorialLevel = SettingsFiles::readValue (settingsFile ("appDatas.xml"), "TUTORIAL_LEVEL").value_or (0);
     }
     return *appData;
 }
@@ -162,7 +132,5 @@ void SettingsManager::saveAppData (const AppData& data)
 {
     getAppData() = data;
 
-    juce::XmlElement root ("DATAS");
-    root.createNewChildElement ("TUTORIAL_LEVEL")->setAttribute ("value", data.tutorialLevel);
-    root.writeTo (settingsFile ("appDatas.xml"));
+    SettingsFiles::writeValue (settingsFile ("appDatas.xml"), "DATAS", "TUTORIAL_LEVEL", data.tutorialLevel);
 }

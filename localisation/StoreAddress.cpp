@@ -1,6 +1,7 @@
 #include "localisation/StoreAddress.h"
 
-#include "localisation/SettingsManager.h"
+#include "core/SafeXml.h"
+#include "localisation/SettingsFiles.h"
 
 juce::String StoreAddress::normalise (const juce::String& address)
 {
@@ -22,10 +23,9 @@ juce::String StoreAddress::storeBaseAddress()
     if (fromEnvironment.isNotEmpty())
         return normalise (fromEnvironment);
 
-    const auto file = SettingsManager::settingsFolder().getChildFile ("store.xml");
-    if (file.existsAsFile())
-        if (const auto xml = juce::parseXML (file))
-            return normalise (xml->getStringAttribute ("address"));
+    // A refused or unreadable "store.xml" means that no store is configured.
+    if (const auto xml = SafeXml::read (SettingsFiles::folder().getChildFile ("store.xml"), SafeXml::Kind::settings))
+        return normalise (xml.root->getStringAttribute ("address"));
 
     return {};
 }

@@ -6,6 +6,9 @@
 #include "pieces/PieceInfo.h"
 #include "transport/LinkedComponents.h"
 
+#include <cstring>
+#include <sys/stat.h>
+
 GlobalPieceLoader* GlobalPieceLoader::instance = nullptr;
 
 GlobalPieceLoader::GlobalPieceLoader()
@@ -85,25 +88,44 @@ void GlobalPieceLoader::closePiece()
     openPiece ({});
 }
 
+namespace
+{
+// What the system itself leaves in a composer folder: folders holding nothing else, and
+// composer pictures. Anything more is the user's and keeps the folder.
+bool holdsOnlyWhatTheSystemMade (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+        if (file.isSymbolicLink())
+            return false;
+        if (entry.isDirectory() ? ! holdsOnlyWhatTheSystemMade (file) : file.getFileName() != "Composer.png")
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void GlobalPieceLoader::deletePiece (const PieceId& id)
 {
     const auto folder = LibraryPaths::pieceFolder (id);
-    const auto library = LibraryPaths::libraryFolder (id.isUser);
-    if (folder == juce::File() || ! folder.isAChildOf (library))
+    const auto composer = LibraryPaths::composerFolder (id.isUser, id.composerName, false);
+    if (folder == juce::File() || ! LibraryPaths::resolvesWhereItIsNamed (composer, id.isUser))
         return;
 
     if (id == currentPiece)
         closePiece();
 
-    if (folder.exists())
-        folder.deleteRecursively();
+    // A piece folder that is a link is only unlinked; a real one is removed with its
+    // content, whose own links are removed and never followed.
+    if (folder.isSymbolicLink())
+        folder.deleteFile();
+    else if (LibraryPaths::resolvesWhereItIsNamed (folder, id.isUser))
+        folder.deleteRecursively (false);
 
-    if (LibraryPaths::listPieces (id.isUser, id.composerName).isEmpty())
-    {
-        const auto composer = LibraryPaths::composerFolder (id.isUser, id.composerName, false);
-        if (composer.isAChildOf (library) && composer.isDirectory())
-            composer.deleteRecursively();
-    }
+    if (LibraryPaths::listPieces (id.isUser, id.composerName).isEmpty()
+        && LibraryPaths::resolvesWhereItIsNamed (composer, id.isUser) && holdsOnlyWhatTheSystemMade (composer))
+        composer.deleteRecursively (false);
 }
 
 void GlobalPieceLoader::saveCurrentPieceData()
@@ -151,6 +173,28 @@ juce::File GlobalPieceLoader::resourceFolder (ResourceKind kind) const
     return folder;
 }
 
+bool GlobalPieceLoader::isOpenableScore (const juce::File& file, const juce::File& scoreFolder)
+{
+    // Only a PDF is handed to the desktop: another type could be a program or a launcher
+    // that the desktop would run. Links are resolved first, and what they lead to must
+    // still lie inside the score folder.
+    const auto resolvedFolder = LibraryPaths::resolvedPath (scoreFolder);
+    const auto resolved = LibraryPaths::resolvedPath (file);
+    if (resolvedFolder.isEmpty() || resolved.isEmpty() || ! juce::File (resolved).isAChildOf (juce::File (resolvedFolder)))
+        return false;
+
+    struct stat info {};
+    if (::stat (resolved.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    if (! file.hasFileExtension ("pdf"))
+        return false;
+
+    char header[5] = {};
+    juce::FileInputStream in { juce::File (resolved) };
+    return in.openedOk() && in.read (header, 5) == 5 && std::memcmp (header, "%PDF-", 5) == 0;
+}
+
 juce::File GlobalPieceLoader::mainScoreFile() const
 {
     const auto folder = resourceFolder (score);
@@ -158,7 +202,8 @@ juce::File GlobalPieceLoader::mainScoreFile() const
         return {};
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
-        return entry.getFile();
+        if (isOpenableScore (entry.getFile(), folder))
+            return juce::File (LibraryPaths::resolvedPath (entry.getFile()));
     return {};
 }
 

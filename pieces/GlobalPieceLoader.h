@@ -36,9 +36,11 @@ public:
     void openPiece (const PieceId& id);
     void openFolder (const juce::String& path);
     void closePiece();
-    /** Removes a piece of the libraries (closing it first when it is open) and its
-        composer folder when that was its last piece. Paths outside the libraries are
-        refused. */
+    /** Removes a piece of the libraries (closing it first when it is open), and its
+        composer folder when that was its last piece and the folder holds nothing but
+        empty folders and composer pictures. Nothing is removed through a link that leads
+        elsewhere: a composer folder that is a link is refused, a piece folder that is a
+        link is only unlinked. */
     void deletePiece (const PieceId& id);
 
     void saveCurrentPieceData();
@@ -47,8 +49,12 @@ public:
     /** The open piece's folder of that kind, created if missing; an invalid file when no
         piece is open. */
     juce::File resourceFolder (ResourceKind kind) const;
-    /** The first visible file of the score folder, or an invalid file. */
+    /** The first visible file of the score folder that isOpenableScore, with its links
+        resolved; an invalid file when there is none. */
     juce::File mainScoreFile() const;
+    /** A regular PDF file (".pdf", beginning "%PDF-") inside the score folder once every
+        link is resolved: the only kind of file the score button hands to the desktop. */
+    static bool isOpenableScore (const juce::File& file, const juce::File& scoreFolder);
     juce::File bookmarkFolder() const;
 
     const juce::String& getCurrentFolder() const noexcept { return currentFolder; }

@@ -1,5 +1,8 @@
 #include "pieces/LibraryPaths.h"
 
+#include <cstdlib>
+#include <cstring>
+
 juce::File LibraryPaths::documentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -19,10 +22,43 @@ juce::File LibraryPaths::userLibraryFolder() { return childFolder (libraryFolder
 juce::File LibraryPaths::storeLibraryFolder() { return childFolder (libraryFolder(), "/QuintaraLib"); }
 juce::File LibraryPaths::bookmarkListsFolder() { return childFolder (dataFolder(), "/BookmarkLists"); }
 
-bool LibraryPaths::isSafeFolderName (const juce::String& name)
+bool LibraryPaths::isSafeFolderName (const juce::String& name, int suffixBytes)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
-        && ! name.containsChar (0);
+    if (! name.containsNonWhitespaceChars() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+        return false;
+
+    // A file system takes at most 255 bytes per name, suffix included.
+    if (name.getNumBytesAsUTF8() + (size_t) suffixBytes > maxNameBytes)
+        return false;
+
+    // Control characters (C0, DEL and C1) make names that fail or mislead on disk.
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || (*p >= 0x7f && *p <= 0x9f))
+            return false;
+
+    return true;
+}
+
+juce::String LibraryPaths::resolvedPath (const juce::File& file)
+{
+    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const auto path = juce::String::fromUTF8 (resolved);
+    std::free (resolved);
+    return path;
+}
+
+bool LibraryPaths::resolvesWhereItIsNamed (const juce::File& folder, bool isUser)
+{
+    const auto library = libraryFolder (isUser);
+    if (! folder.isAChildOf (library))
+        return false;
+
+    const auto resolvedLibrary = resolvedPath (library);
+    const auto resolved = resolvedPath (folder);
+    return resolvedLibrary.isNotEmpty() && resolved.isNotEmpty()
+        && resolved == resolvedLibrary + "/" + folder.getRelativePathFrom (library);
 }
 
 juce::File LibraryPaths::composerFolder (bool isUser, const juce::String& composer, bool create)
@@ -39,10 +75,10 @@ juce::File LibraryPaths::composerFolder (bool isUser, const juce::String& compos
 
 juce::File LibraryPaths::pieceFolder (const PieceId& id)
 {
-    if (! isSafeFolderName (id.composerName) || ! isSafeFolderName (id.pieceName))
+    if (! isSafeFolderName (id.composerName) || ! isSafeFolderName (id.pieceName, (int) std::strlen (pieceExtension)))
         return {};
 
-    return juce::File (composerFolder (id.isUser, id.composerName, false).getFullPathName() + "/" + id.pieceName + ".qnt");
+    return juce::File (composerFolder (id.isUser, id.composerName, false).getFullPathName() + "/" + id.pieceName + pieceExtension);
 }
 
 juce::StringArray LibraryPaths::listComposers (bool isUser)

@@ -8,8 +8,11 @@
 
     Composer and piece names come from outside (package metadata, the store's catalogue,
     the user's dialogs). composerFolder and pieceFolder are the only places where such a
-    name is joined into a path, and both refuse a name that could leave its library: empty,
-    "." or "..", or holding '/', '\' or a NUL. Any thread.
+    name is joined into a path, and both refuse a name that could leave its library or
+    fail on disk: empty or only whitespace, "." or "..", holding '/', '\' or a control
+    character, or longer than 255 bytes with its ".qnt". A folder formed here may still be
+    a symbolic link; resolvesWhereItIsNamed tells whether it leads where its name says.
+    Any thread.
 */
 class LibraryPaths
 {
@@ -42,8 +45,20 @@ public:
     static PieceNameParts splitPieceName (const juce::String& pieceName);
     static juce::String displayName (const PieceId& id) { return id.composerName + " / " + id.pieceName; }
 
-    /** Whether a name can be a folder of its own inside a library. */
-    static bool isSafeFolderName (const juce::String& name);
+    /** Whether a name can be a folder of its own inside a library, once suffixBytes more
+        are added to it. */
+    static bool isSafeFolderName (const juce::String& name, int suffixBytes = 0);
+
+    /** True when a folder inside the library, with every link on its path resolved, is
+        still the path its names form: no component of it is a link that leads elsewhere,
+        out of the library or into another of its folders. */
+    static bool resolvesWhereItIsNamed (const juce::File& folder, bool isUser);
+
+    /** The path with every link resolved (realpath); empty when it does not exist. */
+    static juce::String resolvedPath (const juce::File& file);
+
+    static constexpr size_t maxNameBytes = 255;
+    static constexpr const char* pieceExtension = ".qnt";
 
 private:
     static juce::File childFolder (const juce::File& parent, const char* child);

@@ -1,8 +1,10 @@
 #include "pieces/PieceDataManager.h"
 
 #include "resources/Resources.h"
-#include "core/SafeXml.h"
 #include "core/DecimalText.h"
+#include "core/FileReplacement.h"
+#include "core/PictureCheck.h"
+#include "core/SafeXml.h"
 #include "transport/BarNavigator.h"
 
 #include <cmath>
@@ -80,8 +82,8 @@ void PieceDataManager::loadPiece (const juce::File& pieceFolder)
 {
     const juce::ScopedLock sl (lock);
 
-    document.reset();
-    document = SafeXml::parse (metadataFile (pieceFolder));
+    // An unreadable or refused file counts as missing: nothing below changes.
+    document = SafeXml::read (metadataFile (pieceFolder), SafeXml::Kind::metadata).root;
 
     auto* global = document != nullptr ? document->getChildByName ("GLOBAL") : nullptr;
     if (global == nullptr)
@@ -176,7 +178,7 @@ bool PieceDataManager::readInstallInfo (const juce::File& pieceFolder, juce::Str
 {
     const juce::ScopedLock sl (lock);
 
-    document = SafeXml::parse (metadataFile (pieceFolder));
+    document = SafeXml::read (metadataFile (pieceFolder), SafeXml::Kind::metadata).root;
     if (document == nullptr)
         return false;
 
@@ -192,27 +194,52 @@ bool PieceDataManager::readInstallInfo (const juce::File& pieceFolder, juce::Str
 }
 
 //==============================================================================
+juce::Image PieceDataManager::defaultComposerPicture()
+{
+    int size = 0;
+    const auto* bytes = getNamedResource ("defaultComposer_png", size);
+    return bytes != nullptr ? juce::ImageCache::getFromMemory (bytes, size) : juce::Image();
+}
+
+juce::Image PieceDataManager::readPicture (const juce::File& file)
+{
+    // A picture over the size limits shows the default one; one that is not a picture or
+    // whose data are corrupt shows none.
+    PictureCheck::Result checked;
+    auto picture = PictureCheck::load (file, &checked);
+    return checked.verdict == PictureCheck::Verdict::tooLarge ? defaultComposerPicture() : picture;
+}
+
 void PieceDataManager::setPendingPicture (const juce::String& path)
 {
     const juce::ScopedLock sl (lock);
     pendingPicture = path;
-    composerPicture = juce::ImageFileFormat::loadFrom (juce::File (path));
+    composerPicture = juce::File::isAbsolutePath (path) ? readPicture (juce::File (path)) : juce::Image();
 }
 
 void PieceDataManager::writeComposerPicture (const juce::File& destination)
 {
     const juce::ScopedLock sl (lock);
 
-    const juce::File pending (pendingPicture);
-    if (pendingPicture.isNotEmpty() && juce::File::isAbsolutePath (pendingPicture) && pending.existsAsFile())
+    // The chosen picture is copied only when it passes the check and decodes; the bytes
+    // written are the bytes checked. The destination is replaced in one step.
+    juce::MemoryBlock chosen;
+    bool usable = false;
+    if (pendingPicture.isNotEmpty() && juce::File::isAbsolutePath (pendingPicture))
     {
-        pending.copyFileTo (destination);
+        const auto checked = PictureCheck::checkFile (juce::File (pendingPicture), chosen);
+        usable = PictureCheck::decode (chosen.getData(), chosen.getSize(), checked).isValid();
+    }
+
+    if (usable)
+    {
+        FileReplacement::replaceWithData (destination, chosen.getData(), chosen.getSize());
     }
     else
     {
         int size = 0;
         if (const auto* bytes = getNamedResource ("defaultComposer_png", size))
-            destination.replaceWithData (bytes, (size_t) size);
+            FileReplacement::replaceWithData (destination, bytes, (size_t) size);
     }
     pendingPicture.clear();
 }
@@ -222,7 +249,7 @@ void PieceDataManager::loadComposerPicture (const juce::File& pieceFolder)
     const juce::ScopedLock sl (lock);
     const auto picture = pieceFolder.getChildFile ("Composer.png");
     if (picture.existsAsFile())
-        composerPicture = juce::ImageFileFormat::loadFrom (picture);
+        composerPicture = readPicture (picture);
 }
 
 juce::Image PieceDataManager::getComposerPicture() const

@@ -61,6 +61,10 @@ public:
     static juce::File metadataFile (const juce::File& pieceFolder) { return pieceFolder.getChildFile ("QuinMeta.qntb"); }
     static bool hasMetadataFile (const juce::File& folder) { return metadataFile (folder).existsAsFile(); }
 
+    /** Pictures pass PictureCheck: one over its limits is replaced by the default picture,
+        one that cannot be decoded gives none. writeComposerPicture copies the pending
+        picture only when it passes and decodes, and writes the default picture
+        otherwise; the destination is replaced in one step (FileReplacement). */
     void setPendingPicture (const juce::String& path);
     void writeComposerPicture (const juce::File& destination);
     void loadComposerPicture (const juce::File& pieceFolder);
@@ -78,7 +82,12 @@ public:
     /** The whole document as it is written, for a piece's current state. */
     std::unique_ptr<juce::XmlElement> createDocument();
 
+    /** The embedded "defaultComposer_png". */
+    static juce::Image defaultComposerPicture();
+
 private:
+    static juce::Image readPicture (const juce::File& file);
+
     struct FloatEntry
     {
         float* value;

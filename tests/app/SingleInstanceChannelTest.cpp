@@ -2,7 +2,11 @@
 
 #include "app/SingleInstanceChannel.h"
 
+#include <fcntl.h>
+#include <future>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,14 +33,15 @@ TEST (SingleInstanceChannel, TheSecondLaunchHandsItsCommandLineToTheFirst)
     ASSERT_TRUE (first.becomePrimary());
 
     juce::StringArray received;
-    first.startListening ([&] (const juce::String& line) { received.add (line); });
+    first.startListening();
+    first.setReceiver ([&] (const juce::String& line) { received.add (line); });
 
     SingleInstanceChannel second (temp.folder);
     EXPECT_FALSE (second.becomePrimary());
 
     const auto line = SingleInstanceChannel::joinCommandLine ({ juce::String::fromUTF8 ("/music/Beethoven \xc3\xa9t\xc3\xa9.qnt") });
-    EXPECT_TRUE (second.sendToPrimary (line, 2000));
-    EXPECT_TRUE (second.sendToPrimary ("/music/list.qntl", 2000));
+    EXPECT_EQ (second.handOver (line, 2000), SingleInstanceChannel::HandOver::delivered);
+    EXPECT_EQ (second.handOver ("/music/list.qntl", 2000), SingleInstanceChannel::HandOver::delivered);
 
     pumpUntil (received, 2);
     ASSERT_EQ (received.size(), 2);
@@ -68,23 +73,130 @@ TEST (SingleInstanceChannel, AStaleSocketFromACrashedInstanceDoesNotStopTheNextS
     ASSERT_TRUE (next.becomePrimary());
 
     juce::StringArray received;
-    next.startListening ([&] (const juce::String& line) { received.add (line); });
+    next.startListening();
+    next.setReceiver ([&] (const juce::String& line) { received.add (line); });
     SingleInstanceChannel later (temp.folder);
     EXPECT_FALSE (later.becomePrimary());
-    EXPECT_TRUE (later.sendToPrimary ("/x/y.qnt", 2000));
+    EXPECT_EQ (later.handOver ("/x/y.qnt", 2000), SingleInstanceChannel::HandOver::delivered);
     pumpUntil (received, 1);
     EXPECT_EQ (received, juce::StringArray ("/x/y.qnt"));
 }
 
-TEST (SingleInstanceChannel, SendingWithoutAPrimaryFailsWithinItsTimeout)
+TEST (SingleInstanceChannel, CommandLinesWaitUntilTheApplicationTakesThem)
 {
     TempFolder temp;
-    temp.folder.createDirectory();
-    SingleInstanceChannel lonely (temp.folder);
+    SingleInstanceChannel first (temp.folder);
+    ASSERT_TRUE (first.becomePrimary());
+    first.startListening();
 
-    const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE (lonely.sendToPrimary ("/x/y.qnt", 300));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
+    // The player is still starting (or shows its language chooser): acknowledged at once.
+    SingleInstanceChannel second (temp.folder);
+    EXPECT_EQ (second.handOver ("/a/First.qnt", 2000), SingleInstanceChannel::HandOver::delivered);
+    EXPECT_EQ (second.handOver ("/a/Second.qnt", 2000), SingleInstanceChannel::HandOver::delivered);
+
+    juce::StringArray received;
+    first.setReceiver ([&] (const juce::String& line) { received.add (line); });
+    EXPECT_EQ (second.handOver ("/a/Third.qnt", 2000), SingleInstanceChannel::HandOver::delivered);
+    pumpUntil (received, 3);
+    EXPECT_EQ (received, juce::StringArray ({ "/a/First.qnt", "/a/Second.qnt", "/a/Third.qnt" }));
+}
+
+TEST (SingleInstanceChannel, OverLongCommandLinesAreRefusedAndSaidSo)
+{
+    TempFolder temp;
+    SingleInstanceChannel first (temp.folder);
+    ASSERT_TRUE (first.becomePrimary());
+    first.startListening();
+    juce::StringArray received;
+    first.setReceiver ([&] (const juce::String& line) { received.add (line); });
+
+    SingleInstanceChannel second (temp.folder);
+    const auto longest = "/" + juce::String::repeatedString ("a", SingleInstanceChannel::maxMessageBytes - 5) + ".qnt";
+    EXPECT_EQ (second.handOver (longest, 2000), SingleInstanceChannel::HandOver::delivered);
+    EXPECT_EQ (second.handOver (longest + "x", 2000), SingleInstanceChannel::HandOver::tooLong);
+    EXPECT_TRUE (SingleInstanceChannel::describe (SingleInstanceChannel::HandOver::tooLong, 2000).contains ("65536"));
+
+    // A sender that does not check is refused by the listener with its own receipt.
+    const auto socketPath = first.getSocketFile().getFullPathName().toStdString();
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketPath.c_str(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::connect (fd, (const sockaddr*) &address, sizeof (address)), 0);
+    const std::string flood ((size_t) SingleInstanceChannel::maxMessageBytes + 10, 'x');
+    ::send (fd, flood.data(), flood.size(), MSG_NOSIGNAL);
+    char receipt = 0;
+    EXPECT_EQ (::recv (fd, &receipt, 1, 0), 1);
+    EXPECT_EQ (receipt, SingleInstanceChannel::refusedTooLong);
+    ::close (fd);
+
+    pumpUntil (received, 2);
+    EXPECT_EQ (received, juce::StringArray (longest));
+}
+
+TEST (SingleInstanceChannel, AListenerThatNeverAnswersCannotHangASecondLaunch)
+{
+    TempFolder temp;
+    ASSERT_TRUE (temp.folder.createDirectory());
+    ::chmod (temp.folder.getFullPathName().toRawUTF8(), 0700);
+
+    // A player that holds the lock and has a socket but never accepts or answers.
+    const auto lockPath = temp.folder.getChildFile ("quintara.lock").getFullPathName().toStdString();
+    const int lockFd = ::open (lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ (::flock (lockFd, LOCK_EX | LOCK_NB), 0);
+    const auto socketPath = temp.folder.getChildFile ("quintara.socket").getFullPathName().toStdString();
+    const int silent = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketPath.c_str(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (silent, (const sockaddr*) &address, sizeof (address)), 0);
+    ASSERT_EQ (::listen (silent, 8), 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        { "listening, never answering", [] {} },
+        { "lock held, socket gone (shutting down)", [&] { ::close (silent); ::unlink (socketPath.c_str()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.before();
+        SingleInstanceChannel second (temp.folder);
+        EXPECT_FALSE (second.becomePrimary()) << c.name;
+
+        // Run apart, so that a hang fails the test instead of stopping it.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto outcome = std::async (std::launch::async, [&] { return second.handOver ("/a/Piece.qnt", 300); });
+        ASSERT_EQ (outcome.wait_for (std::chrono::seconds (30)), std::future_status::ready) << c.name;
+        EXPECT_EQ (outcome.get(), SingleInstanceChannel::HandOver::noAnswer) << c.name;
+        std::cout << c.name << ": gave up after " << juce::Time::getMillisecondCounterHiRes() - start
+                  << " ms (deadline 300 ms)" << std::endl;
+    }
+
+    // Once the old player has gone, the launch becomes the player itself.
+    ::close (lockFd);
+    SingleInstanceChannel next (temp.folder);
+    EXPECT_EQ (next.handOver ("/a/Piece.qnt", 300), SingleInstanceChannel::HandOver::becamePrimary);
+}
+
+TEST (SingleInstanceChannel, StoppingRemovesTheSocketAndKeepsTheLock)
+{
+    TempFolder temp;
+    SingleInstanceChannel first (temp.folder);
+    ASSERT_TRUE (first.becomePrimary());
+    first.startListening();
+    EXPECT_TRUE (first.getSocketFile().exists());
+
+    first.stopListening();
+    EXPECT_FALSE (first.getSocketFile().exists());
+
+    SingleInstanceChannel second (temp.folder);
+    EXPECT_FALSE (second.becomePrimary());
+    EXPECT_EQ (second.handOver ("/a/Piece.qnt", 200), SingleInstanceChannel::HandOver::noAnswer);
 }
 
 TEST (SingleInstanceChannel, TheMeetingFolderIsPrivate)

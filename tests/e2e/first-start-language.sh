@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# First start in an isolated HOME without settings: the language chooser appears;
-# choosing "Français" stores LANGUAGE "1" and the player window shows French captions in
-# the same run; the next start shows no chooser.
+# First start in an isolated HOME without settings: the language chooser appears; a
+# second launch meanwhile is acknowledged at once and its package reaches the player once
+# it has started; choosing "Français" stores LANGUAGE "1" and the player window shows
+# French captions in the same run; the next start shows no chooser.
 #
 #     first-start-language.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
 set -euo pipefail
@@ -19,6 +20,11 @@ scenario() {
     import -window "$chooser" "$artifacts/language-chooser.png"
     [ -s "$HOME/.config/Quintara/settings.xml" ] && fail "settings were written before the user chose"
 
+    # A launch while the chooser waits is acknowledged at once and exits; its package
+    # arrives once the player has started.
+    timeout 20 "$app" "$work/While Choosing.qnt" > "$work/during-chooser.log" 2>&1 \
+        || fail "a second launch during the chooser failed: $(cat "$work/during-chooser.log")"
+
     # The combo box, its "Français" item, then OK (window coordinates of the alert's layout).
     xdotool mousemove --window "$chooser" 175 118 click 1
     sleep 0.7
@@ -33,6 +39,11 @@ scenario() {
     sleep 1.5
     import -window "$player" "$artifacts/player-window-french.png"
     grep -q '<LANGUAGE value="1"/>' "$HOME/.config/Quintara/settings.xml" || fail "LANGUAGE 1 was not stored"
+    for _ in $(seq 1 25); do
+        grep -q "While Choosing.qnt" "$work/first.log" && break
+        sleep 0.2
+    done
+    grep -q "package received.*While Choosing.qnt" "$work/first.log" || fail "the package sent during the chooser was lost"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 

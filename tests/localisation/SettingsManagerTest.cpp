@@ -99,6 +99,7 @@ TEST (SettingsManager, StoredLanguageFilesInTheirGoodAndBadForms)
         { "not xml", true, Captions::english },
         { "<SETTINGS><LANGUAGE value=\"1\"", true, Captions::english },
         { "\x01\x02\xff\xfe binary", true, Captions::english },
+        { "<!DOCTYPE r [<!ENTITY a \"X&a;\">]><SETTINGS><LANGUAGE value=\"1&a;\"/></SETTINGS>", true, Captions::english },
     };
 
     for (const auto& c : cases)

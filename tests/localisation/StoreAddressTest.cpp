@@ -36,3 +36,22 @@ TEST (StoreAddress, TheEnvironmentOverridesTheSettingsFile)
     EXPECT_EQ (StoreAddress::storeBaseAddress(), "https://env.example.org");
     ::unsetenv (StoreAddress::environmentVariable);
 }
+
+TEST (StoreAddress, AHostileStoreFileMeansNoStore)
+{
+    ScopedConfigHome home;
+    ::unsetenv (StoreAddress::environmentVariable);
+    home.settings ("store.xml").create();
+
+    const juce::String cases[] = {
+        "<!DOCTYPE r [<!ENTITY a \"X&a;\">]><STORE address=\"https://s.example.org&a;\"/>",
+        "<STORE address=\"https://s.example.org\">" + juce::String::repeatedString ("<x>", 100000) + "</STORE>",
+        "<STORE address=\"https://s.example.org\"/>" + juce::String::repeatedString (" ", 70 * 1024),
+    };
+
+    for (const auto& text : cases)
+    {
+        home.settings ("store.xml").replaceWithText (text);
+        EXPECT_EQ (StoreAddress::storeBaseAddress(), "") << text.substring (0, 60);
+    }
+}

@@ -159,6 +159,121 @@ TEST (GlobalPieceLoader, DeletingRefusesPathsOutsideTheLibraries)
     EXPECT_TRUE (precious.isDirectory());
 }
 
+TEST (GlobalPieceLoader, DeletingNeverFollowsALinkOutOfTheLibrary)
+{
+    World w;
+    const auto outside = w.home.root.getChildFile ("outside");
+    const auto precious = outside.getChildFile ("Victim.qnt/Audio Files/001_a.wav");
+    precious.getParentDirectory().createDirectory();
+    precious.replaceWithText ("the user's own recording");
+
+    // A composer folder that is a link to a folder outside the library.
+    const auto store = LibraryPaths::storeLibraryFolder();
+    ASSERT_TRUE (outside.createSymbolicLink (store.getChildFile ("Linked"), true));
+    w.loader.deletePiece ({ false, "Linked", "Victim" });
+    EXPECT_TRUE (precious.existsAsFile());
+    EXPECT_TRUE (store.getChildFile ("Linked").isSymbolicLink());
+
+    // A piece folder that is a link: only the link goes, and the composer folder with it.
+    const auto composer = LibraryPaths::composerFolder (false, "Real", true);
+    ASSERT_TRUE (outside.getChildFile ("Victim.qnt").createSymbolicLink (composer.getChildFile ("Victim.qnt"), true));
+    w.loader.deletePiece ({ false, "Real", "Victim" });
+    EXPECT_TRUE (precious.existsAsFile());
+    EXPECT_FALSE (composer.exists());
+
+    // A link inside a real piece folder is removed, not followed.
+    const PieceId piece { false, "Real", "Piece" };
+    const auto folder = makeLibraryPiece (piece);
+    ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("Resources"), true));
+    w.loader.deletePiece (piece);
+    EXPECT_FALSE (folder.exists());
+    EXPECT_TRUE (precious.existsAsFile());
+}
+
+TEST (GlobalPieceLoader, AComposerFolderGoesOnlyWhenNothingOfTheUsersIsLeft)
+{
+    World w;
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File& composer)> leave;
+        bool folderRemains;
+    };
+
+    const Case cases[] = {
+        { "nothing", [] (const juce::File&) {}, false },
+        { "empty folders and a composer picture",
+          [] (const juce::File& c) {
+              c.getChildFile ("Old/Empty").createDirectory();
+              c.getChildFile ("Old/Composer.png").replaceWithText ("png");
+          },
+          false },
+        { "the user's notes", [] (const juce::File& c) { c.getChildFile ("notes.txt").replaceWithText ("mine"); }, true },
+        { "the user's file deep down", [] (const juce::File& c) { c.getChildFile ("Old/Empty/take.wav").create(); }, true },
+        { "a link", [&] (const juce::File& c) { w.home.root.createSymbolicLink (c.getChildFile ("home"), true); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const PieceId id { true, c.name, "Last" };
+        makeLibraryPiece (id);
+        const auto composer = LibraryPaths::composerFolder (true, c.name, false);
+        c.leave (composer);
+
+        w.loader.deletePiece (id);
+        EXPECT_FALSE (LibraryPaths::pieceFolder (id).exists()) << c.name;
+        EXPECT_EQ (composer.exists(), c.folderRemains) << c.name;
+    }
+    EXPECT_TRUE (w.home.root.isDirectory());
+}
+
+TEST (GlobalPieceLoader, OnlyAPdfInsideTheScoreFolderIsOffered)
+{
+    World w;
+    const PieceId id { false, "Ravel", "Ravel_Bolero_Score" };
+    const auto folder = makeLibraryPiece (id);
+    w.loader.openPiece (id);
+    const auto scores = w.loader.resourceFolder (GlobalPieceLoader::score);
+    const auto outsidePdf = w.home.root.getChildFile ("elsewhere.pdf");
+    outsidePdf.replaceWithText ("%PDF-1.4 elsewhere");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        bool offered;
+    };
+
+    const Case cases[] = {
+        { "a launcher", [&] { scores.getChildFile ("score.desktop").replaceWithText ("[Desktop Entry]\nExec=sh -c x"); }, false },
+        { "a script named .pdf", [&] { scores.getChildFile ("score.pdf").replaceWithText ("#!/bin/sh\necho x"); }, false },
+        { "a link to a PDF outside", [&] { outsidePdf.createSymbolicLink (scores.getChildFile ("score.pdf"), true); }, false },
+        { "a folder named .pdf", [&] { scores.getChildFile ("score.pdf").createDirectory(); }, false },
+        { "a PDF without the extension", [&] { scores.getChildFile ("score").replaceWithText ("%PDF-1.4"); }, false },
+        { "a PDF", [&] { scores.getChildFile ("Score.PDF").replaceWithText ("%PDF-1.4 score"); }, true },
+        { "a link to a PDF beside it", [&] {
+              scores.getChildFile ("real.bin").replaceWithText ("%PDF-1.4");
+              scores.getChildFile ("real.bin").createSymbolicLink (scores.getChildFile ("score.pdf"), true);
+          }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (scores, false, "*", juce::File::findFilesAndDirectories))
+            entry.getFile().deleteRecursively (false);
+        c.make();
+
+        const auto offered = w.loader.mainScoreFile();
+        EXPECT_EQ (offered != juce::File(), c.offered) << c.name;
+        if (c.offered)
+        {
+            EXPECT_TRUE (offered.isAChildOf (scores)) << c.name;
+            EXPECT_FALSE (offered.isSymbolicLink()) << c.name;
+        }
+    }
+    EXPECT_TRUE (folder.isDirectory());
+}
+
 TEST (GlobalPieceLoader, FoldersOfTheOpenPiece)
 {
     World w;
@@ -170,7 +285,7 @@ TEST (GlobalPieceLoader, FoldersOfTheOpenPiece)
     EXPECT_TRUE (folder.getChildFile ("Resources/Partition").isDirectory());
     folder.getChildFile ("Resources/Partition/.hidden.pdf").create();
     EXPECT_EQ (w.loader.mainScoreFile(), juce::File());
-    folder.getChildFile ("Resources/Partition/score.pdf").create();
+    folder.getChildFile ("Resources/Partition/score.pdf").replaceWithText ("%PDF-1.7");
     EXPECT_EQ (w.loader.mainScoreFile(), folder.getChildFile ("Resources/Partition/score.pdf"));
 
     EXPECT_EQ (w.loader.resourceFolder (GlobalPieceLoader::teachers), folder.getChildFile ("Resources/.Teachers"));

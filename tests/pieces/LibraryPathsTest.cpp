@@ -75,6 +75,54 @@ TEST (LibraryPaths, HostileNamesNeverLeaveTheLibrary)
     EXPECT_TRUE (LibraryPaths::pieceFolder ({ false, "~", "~root" }).isAChildOf (library));
 }
 
+TEST (LibraryPaths, NamesThatWouldFailOnDiskAreRefused)
+{
+    ScopedHome home;
+    const auto bytes = [] (int count) { return juce::String::repeatedString ("a", count); };
+    const auto eAcute = juce::String::fromUTF8 ("\xc3\xa9"); // two bytes in UTF-8
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool composer, piece;
+    };
+
+    const Case cases[] = {
+        { "blanks only", "   ", false, false },
+        { "tab and newline only", "\t\n", false, false },
+        { "line feed inside", "Bach\nBrahms", false, false },
+        { "escape inside", "Bach\x1b[31m", false, false },
+        { "delete inside", "Bach\x7f", false, false },
+        { "C1 control inside", "Bach" + juce::String::charToString (0x85), false, false },
+        { "255 bytes", bytes (255), true, false },
+        { "251 bytes, 255 with .qnt", bytes (251), true, true },
+        { "252 bytes", bytes (252), true, false },
+        { "256 bytes", bytes (256), false, false },
+        { "128 two-byte letters", juce::String::repeatedString (eAcute, 128), false, false },
+        { "125 two-byte letters and a", juce::String::repeatedString (eAcute, 125) + "a", true, true },
+        { "blanks around a name", "  Bach  ", true, true },
+        { "accents", juce::String::fromUTF8 ("Dvo\xc5\x99\xc3\xa1k"), true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto composer = LibraryPaths::composerFolder (false, c.text, true);
+        EXPECT_EQ (composer != juce::File(), c.composer) << c.name;
+        if (c.composer)
+        {
+            EXPECT_TRUE (composer.isDirectory()) << c.name;
+        }
+
+        const auto piece = LibraryPaths::pieceFolder ({ false, "Composer", c.text });
+        EXPECT_EQ (piece != juce::File(), c.piece) << c.name;
+        if (c.piece)
+        {
+            EXPECT_TRUE (piece.createDirectory().wasOk()) << c.name;
+        }
+    }
+}
+
 TEST (LibraryPaths, ListingComposersAndPieces)
 {
     ScopedHome home;

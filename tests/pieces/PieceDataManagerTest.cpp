@@ -5,6 +5,7 @@
 #include "pieces/PieceId.h"
 #include "pieces/PieceInfo.h"
 #include "transport/BarNavigator.h"
+#include "../support/HostilePng.h"
 
 namespace
 {
@@ -295,6 +296,52 @@ TEST (PieceDataManager, ComposerPictures)
     bare.folder.getChildFile ("Composer.png").replaceWithText ("not a picture");
     store.loadComposerPicture (bare.folder);
     EXPECT_FALSE (store.getComposerPicture().isValid());
+}
+
+TEST (PieceDataManager, HostileComposerPicturesNeverReachADecoder)
+{
+    const auto defaultPicture = PieceDataManager::defaultComposerPicture();
+    ASSERT_TRUE (defaultPicture.isValid());
+
+    enum Shows { theDefault, none };
+    const std::tuple<const char*, HostilePng::Bytes, Shows> cases[] = {
+        { "declares 100000 x 100000", HostilePng::declaring (100000, 100000), theDefault },
+        { "declares 4097 x 2", HostilePng::declaring (4097, 2), theDefault },
+        { "header fine, data not deflate", HostilePng::declaring (8, 8, { 'j', 'u', 'n', 'k' }), none },
+        { "signature only", { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a }, none },
+    };
+
+    for (const auto& [name, bytes, shows] : cases)
+    {
+        TempFolder piece;
+        PieceDataManager store;
+        HostilePng::write (piece.folder.getChildFile ("Composer.png"), bytes);
+
+        store.loadComposerPicture (piece.folder);
+        const auto picture = store.getComposerPicture();
+        if (shows == theDefault)
+        {
+            EXPECT_EQ (picture.getWidth(), defaultPicture.getWidth()) << name;
+            EXPECT_EQ (picture.getHeight(), defaultPicture.getHeight()) << name;
+        }
+        else
+        {
+            EXPECT_FALSE (picture.isValid()) << name;
+        }
+
+        // Chosen by the user, the same file is not copied into the piece: the piece gets
+        // the default picture.
+        const auto chosen = piece.folder.getChildFile ("chosen.png");
+        HostilePng::write (chosen, bytes);
+        store.setPendingPicture (chosen.getFullPathName());
+        store.writeComposerPicture (piece.folder.getChildFile ("Composer.png"));
+
+        int size = 0;
+        const auto* expected = getNamedResource ("defaultComposer_png", size);
+        juce::MemoryBlock written;
+        piece.folder.getChildFile ("Composer.png").loadFileAsData (written);
+        EXPECT_EQ (written, juce::MemoryBlock (expected, (size_t) size)) << name;
+    }
 }
 
 TEST (PieceIdAndInfo, XmlFormAndDates)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs one fuzz campaign:  fuzz.sh TARGET SECONDS [libFuzzer options...]
+#
+# TARGET is metadata, settings, bars, picture or audio (tests/fuzz). The first run
+# configures build-fuzz (clang, libFuzzer, ASan and UBSan) and builds the target there,
+# never in the normal build. The saved corpus tests/fuzz/corpus/TARGET seeds the campaign;
+# new inputs go to build-fuzz/corpus/TARGET and crashes to build-fuzz/crashes/TARGET/.
+# A crash is fixed, minimised (-minimize_crash=1 -runs=10000 CRASH) and saved in
+# tests/fuzz/corpus/TARGET, which the normal build's tests replay (fuzz_replay_TARGET).
+# SECONDS 0 replays the saved corpus once under the sanitizers instead.
+#
+# Everything runs at the lowest priority (nice 19): campaigns share the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+target=$1
+seconds=$2
+shift 2
+
+case "$target" in
+    metadata|settings|bars|picture|audio) ;;
+    *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
+esac
+
+bash scripts/setup.sh
+folder=build-fuzz
+if [ ! -f "$folder/build.ninja" ]; then
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DQUINTARA_FUZZ=ON -DQUINTARA_BUILD_APP=OFF -DQUINTARA_BUILD_TESTS=OFF
+fi
+nice -n 19 cmake --build "$folder" -j 2 --target "quintara-fuzz-$target"
+
+binary="$folder/tests/fuzz/quintara-fuzz-$target"
+seeds="tests/fuzz/corpus/$target"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+if [ "$seconds" = 0 ]; then
+    exec nice -n 19 "$binary" -runs=0 "$@" "$seeds"
+fi
+
+mkdir -p "$folder/corpus/$target" "$folder/crashes/$target"
+exec nice -n 19 "$binary" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+    -artifact_prefix="$folder/crashes/$target/" "$@" "$folder/corpus/$target" "$seeds"

@@ -1,0 +1,26 @@
+// The settings files ("settings.xml", "appDatas.xml", "store.xml") as a damaged or
+// hand-edited file could hold them, read as start-up reads them.
+
+#include "localisation/SettingsFiles.h"
+#include "localisation/StoreAddress.h"
+#include "FuzzScratch.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    static const bool configured = [] {
+        ::setenv ("XDG_CONFIG_HOME", fuzzScratchFolder().getFullPathName().toRawUTF8(), 1);
+        ::unsetenv (StoreAddress::environmentVariable);
+        return true;
+    }();
+    juce::ignoreUnused (configured);
+
+    for (const char* name : { "settings.xml", "store.xml" })
+        writeFuzzInput (SettingsFiles::file (name), data, size);
+
+    SettingsFiles::readValue (SettingsFiles::file ("settings.xml"), "LANGUAGE");
+    SettingsFiles::readValue (SettingsFiles::file ("settings.xml"), "TUTORIAL_LEVEL");
+    StoreAddress::storeBaseAddress();
+    return 0;
+}

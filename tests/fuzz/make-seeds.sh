@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Writes the seed inputs of the fuzz targets into tests/fuzz/corpus/TARGET: small
+# well-formed files of each kind and the hostile ones that crashed or hung readers
+# before. Crashes found by campaigns are added beside them by hand (see scripts/fuzz.sh).
+#
+#     make-seeds.sh BUILD_FOLDER      (the normal build, for quintara-encode)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+encode=$(readlink -f "$1")/tools/quintara-encode
+corpus="$here/corpus"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$corpus"/{metadata,settings,bars,picture,audio}
+
+# Metadata, bars, settings: XML texts.
+python3 - "$corpus" <<'PY'
+import os, sys
+corpus = sys.argv[1]
+def put(target, name, data):
+    with open(os.path.join(corpus, target, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+metadata = ('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PIECE_DATA>\r\n  <GLOBAL>\r\n'
+            '    <EncryptionType value="2"/>\r\n    <MUTE_KEYBOARDS_1 value="1"/>\r\n'
+            '    <PEAK value="0.80000001192092895508"/>\r\n    <VOLUME_MULT value="1"/>\r\n'
+            '    <COMPOSER_DESCRIPTION_EN value="Ludwig &amp; &quot;Louis&quot; &#233;t&#xe9;"/>\r\n'
+            '    <DATE value="2016 5 24"/>\r\n    <VERSION value="1.0"/>\r\n  </GLOBAL>\r\n'
+            '  <BARS>\r\n    <click sample="0" index="1"/>\r\n    <click sample="88200" index="2"/>\r\n  </BARS>\r\n'
+            '  <POSITIONS_INSTRUMENTS_GRID>\r\n    <INSTRUMENT code="INSTRUMENT_001" pos="4 8" hide="0"/>\r\n'
+            '  </POSITIONS_INSTRUMENTS_GRID>\r\n  <INSTALL>\r\n    <ComposerFolder value="Beethoven"/>\r\n'
+            '    <IsUserFile value="0"/>\r\n  </INSTALL>\r\n</PIECE_DATA>\r\n')
+put("metadata", "piece", metadata)
+put("metadata", "utf16", b"\xff\xfe" + '<PIECE_DATA><GLOBAL><PEAK value="0.5"/></GLOBAL></PIECE_DATA>'.encode("utf-16-le"))
+put("metadata", "entity-self-reference", '<!DOCTYPE r [<!ENTITY a "X&a;">]><PIECE_DATA><GLOBAL><VERSION value="&a;"/></GLOBAL></PIECE_DATA>')
+put("metadata", "nesting-behind-quotes", '<PIECE_DATA a="' + '/>' * 80 + '">' + '<x>' * 80)
+put("metadata", "unknown-entity", '<PIECE_DATA><GLOBAL><VERSION value="&z"><x>;"/></GLOBAL></PIECE_DATA>')
+put("metadata", "truncated", metadata[:200])
+
+put("bars", "bars", '<BARS><click sample="0" index="1"/><click sample="44100" index="2"/><click sample="88200" index="3"/></BARS>')
+put("bars", "in-piece", '<PIECE_DATA><GLOBAL/><BARS><click sample="100" index="7"/><click sample="50" index="-2"/></BARS></PIECE_DATA>')
+put("bars", "extremes", '<BARS><click sample="2147483647" index="-2147483648"/><click sample="-2147483648" index="2147483647"/>'
+                        '<click sample="99999999999999999999" index="x"/><other/></BARS>')
+
+put("settings", "settings", '<?xml version="1.0" encoding="UTF-8"?>\n\n<SETTINGS>\n  <LANGUAGE value="1"/>\n</SETTINGS>\n')
+put("settings", "appdatas", '<DATAS><TUTORIAL_LEVEL value="1"/></DATAS>')
+put("settings", "store", '<STORE address="https://store.example.org/"/>')
+put("settings", "entity-self-reference", '<!DOCTYPE r [<!ENTITY a "X&a;">]><SETTINGS><LANGUAGE value="&a;"/></SETTINGS>')
+PY
+
+# Pictures: tiny real ones, and the hostile headers.
+python3 - "$corpus/picture" <<'PY'
+import os, struct, sys, zlib
+out = sys.argv[1]
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+def png(width, height, idat):
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+rows = b"".join(b"\x00" + bytes([255, 0, 0, 255, 0, 0, 255, 128]) for _ in range(2))
+def put(name, data):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
+put("png-2x2", png(2, 2, zlib.compress(rows)))
+put("png-declares-100000x100000", png(100000, 100000, zlib.compress(rows)))
+put("png-data-not-deflate", png(8, 8, b"junk data"))
+put("gif-1x1", bytes([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
+                      0x21, 0xf9, 4, 1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b]))
+put("gif-declares-65535x65535", bytes([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0, 0, 0,
+                                        0x2c, 0, 0, 0, 0, 255, 255, 255, 255, 0, 2, 2, 0x44, 1, 0, 0x3b]))
+PY
+convert -size 8x8 xc:red -quality 50 "jpeg:$corpus/picture/jpeg-8x8"
+convert -size 8x8 xc:blue -interlace JPEG -quality 50 "jpeg:$corpus/picture/jpeg-progressive-8x8"
+
+# Audio: the first byte chooses the type (0 WAV, 1 AIFF, 2 FLAC, 3 Ogg), the second the
+# stored-sample mode (0 to 3 for modes 1 to 4).
+audio() { # NAME TYPE MODE FILE
+    { printf "\\x$(printf %02x "$2")\\x$(printf %02x "$3")"; cat "$4"; } > "$corpus/audio/$1"
+}
+sox -n -r 8000 -c 1 -b 16 "$work/tone.wav" synth 0.02 sine 440
+sox -n -r 8000 -c 2 -b 32 -e signed-integer "$work/tone32.wav" synth 0.02 sine 440
+sox -n -r 8000 -c 1 -b 16 "$work/tone.aiff" synth 0.02 sine 440
+sox -n -r 8000 -c 1 -b 16 "$work/tone.flac" synth 0.02 sine 440
+sox -n -r 8000 -c 1 "$work/tone.ogg" synth 0.02 sine 440
+audio wav-16 0 0 "$work/tone.wav"
+audio aiff-16 1 0 "$work/tone.aiff"
+audio flac-16 2 0 "$work/tone.flac"
+audio ogg 3 0 "$work/tone.ogg"
+for mode in 2 3 4; do
+    "$encode" "$work/tone32.wav" "$work/stored$mode.wav" --mode "$mode" > /dev/null
+    audio "wav-32-mode$mode" 0 $((mode - 1)) "$work/stored$mode.wav"
+done
+ls -l "$corpus"/*
