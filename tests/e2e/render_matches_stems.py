@@ -53,9 +53,12 @@ def main():
     parser.add_argument("render")
     parser.add_argument("--block-size", type=int, default=512)
     parser.add_argument("--block-sizes", default="")
+    parser.add_argument("--start-frame", type=int, default=0, help="the stems' frame play started from")
+    parser.add_argument("--without", action="append", default=[], help="a stem left out of the sum (muted)")
     args = parser.parse_args()
 
-    stems = sorted((pathlib.Path(args.piece) / "Audio Files").glob("*.wav"))
+    stems = sorted(stem for stem in (pathlib.Path(args.piece) / "Audio Files").glob("*.wav")
+                   if stem.name not in args.without)
     total = None
     for stem in stems:
         _, audio = read_wav(stem)
@@ -69,8 +72,9 @@ def main():
     cycle = [sizes[i % len(sizes)] for i in range(12)]
     delay = block + cycle[0] + cycle[1]    # two silent blocks after play, one block of pass-through
     first = block + sum(cycle)             # after the ten blocks of fade-in
-    last = min(len(render), len(total) + delay) - 6 * block   # before the end's fades
-    expected = total[first - delay:last - delay]
+    start = args.start_frame
+    last = min(len(render), len(total) - start + delay) - 6 * block   # before the end's fades
+    expected = total[start + first - delay:start + last - delay]
     got = render[first:last]
     difference = np.abs(got - expected)
     peak = float(np.max(np.abs(expected)))

@@ -64,6 +64,14 @@ expect_error 1 "has 9 channels" "$hostile" "$work/o.wav"
 /usr/bin/python3 "$here/../e2e/render_matches_stems.py" "$piece" "$work/varying.wav" --block-sizes 64,1000,512,5000,37
 expect_error 2 "block-sizes takes a number" "$piece" "$work/o.wav" --block-sizes 64,x
 
+# A bookmark that mutes the strings and starts two seconds in: the render is the sum of the
+# other stems from there. A bookmark that cannot be read is refused.
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<BOOKMARK PIECE_NAME="Test_Piece_One" COMPOSER_NAME="Test" IS_USER="1">\r\n  <GLOBAL_STATE POSITION="88200" POSITION_MIN="0" POSITION_MAX="1" BOOKMARK_DESCRIPTION="" RANGE_ENABLED="0"/>\r\n  <INSTRUMENTS_STATE>\r\n    <SECTION_STRINGS volume="1" mute="1" solo="0"/>\r\n  </INSTRUMENTS_STATE>\r\n</BOOKMARK>\r\n' > "$work/strings-off.qntb"
+"$render" "$piece" "$work/bookmark.wav" --bookmark "$work/strings-off.qntb" > /dev/null
+/usr/bin/python3 "$here/../e2e/render_matches_stems.py" "$piece" "$work/bookmark.wav" --start-frame 88200 --without 077_violins.wav
+printf '<!DOCTYPE r [<!ENTITY a "X&a;">]><BOOKMARK>&a;</BOOKMARK>' > "$work/hostile.qntb"
+expect_error 1 "cannot read the bookmark" "$piece" "$work/o.wav" --bookmark "$work/hostile.qntb"
+
 "$render" "$piece" "$work/second.wav" --seconds 1 > /dev/null
 [ "$(soxi -s "$work/second.wav")" = 44100 ] || fail "--seconds 1 did not give 44100 frames"
 

@@ -8,6 +8,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/InstrumentMapper.h"
+#include "bookmarks/BookmarkDocument.h"
+#include "core/SafeXml.h"
 #include "audio/PlaybackEngine.h"
 #include "pieces/EngineObjects.h"
 #include "pieces/GlobalPieceLoader.h"
@@ -26,6 +28,7 @@ struct Options
     juce::File piece, output;
     int sampleRate = 44100, blockSize = 512, speed = 0;
     std::vector<int> blockSizes; // the device changing its period: one size per block, in turn
+    juce::File bookmark;
     bool realtime = false;
     double volume = 0.0, seconds = -1.0;
     int startBar = -1, loopFrom = -1, loopTo = -1;
@@ -38,7 +41,7 @@ void usage()
     std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
                  "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
                  "                       [--seconds S] [--start-bar I] [--loop I J] [--block-sizes A,B,...]\n"
-                 "                       [--realtime] [--stats]\n";
+                 "                       [--bookmark FILE.qntb] [--realtime] [--stats]\n";
 }
 
 int fail (const juce::String& message, int code = 1)
@@ -72,7 +75,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         const auto& arg = args[i];
         const bool takesValue = arg == "--sample-rate" || arg == "--block-size" || arg == "--speed" || arg == "--volume"
                              || arg == "--seconds" || arg == "--mute" || arg == "--solo" || arg == "--gain"
-                             || arg == "--start-bar" || arg == "--loop" || arg == "--block-sizes";
+                             || arg == "--start-bar" || arg == "--loop" || arg == "--block-sizes" || arg == "--bookmark";
         if ((takesValue && i + 1 >= args.size()) || (arg == "--loop" && i + 2 >= args.size()))
         {
             error = arg + " needs a value";
@@ -137,6 +140,8 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
                 options.blockSizes.push_back ((int) v);
             }
         }
+        else if (arg == "--bookmark")
+            options.bookmark = cwd.getChildFile (args[++i]);
         else if (arg == "--realtime")
             options.realtime = true;
         else if (arg == "--mute")
@@ -269,14 +274,24 @@ int run (const Options& options)
         engine.setLoopEnabled (true);
     }
 
-    // The start bar is sought before play with the engine's own seek; those blocks are not
-    // part of the output.
-    if (options.startBar >= 0)
+    // A bookmark is applied as the player applies one: range, seek and mix.
+    std::unique_ptr<juce::XmlElement> bookmarkDocument;
+    if (options.bookmark != juce::File())
     {
+        auto read = SafeXml::read (options.bookmark, SafeXml::Kind::bookmark);
+        if (! read)
+            return fail ("cannot read the bookmark " + options.bookmark.getFullPathName() + ": " + read.failure);
+        bookmarkDocument = std::move (read.root);
+        BookmarkDocument::applyToEngine (*bookmarkDocument, engine, *InstrumentMapper::getInstance());
+    }
+
+    // The start bar (or the bookmark's position) is sought before play with the engine's
+    // own seek; those blocks are not part of the output.
+    if (options.startBar >= 0)
         engine.requestSeek (bars->barStart (options.startBar), true, true);
+    if (options.startBar >= 0 || bookmarkDocument != nullptr)
         for (int i = 0; i < 64 && (i == 0 || engine.getFadeState() != 0); ++i)
             render();
-    }
 
     engine.setTargetDb ((float) options.volume);
     engine.setTempoPercent (options.speed);

@@ -1,0 +1,95 @@
+#include "bookmarks/BookmarkDocument.h"
+
+#include "audio/InstrumentMapper.h"
+#include "audio/PlaybackEngine.h"
+#include "core/DecimalText.h"
+#include "core/FileReplacement.h"
+#include "core/SafeXml.h"
+
+std::unique_ptr<juce::XmlElement> BookmarkDocument::capture (const PieceId* piece, const GlobalState& state,
+                                                             const InstrumentMapper& catalogue)
+{
+    auto root = std::make_unique<juce::XmlElement> ("BOOKMARK");
+    if (piece != nullptr)
+        piece->writeTo (*root);
+
+    auto* global = root->createNewChildElement ("GLOBAL_STATE");
+    global->setAttribute ("POSITION", juce::String (state.position));
+    global->setAttribute ("POSITION_MIN", DecimalText::fromDouble (state.lower));
+    global->setAttribute ("POSITION_MAX", DecimalText::fromDouble (state.upper));
+    global->setAttribute ("BOOKMARK_DESCRIPTION", state.description);
+    global->setAttribute ("RANGE_ENABLED", state.rangeEnabled ? "1" : "0");
+
+    catalogue.saveState (*root->createNewChildElement ("INSTRUMENTS_STATE"));
+    return root;
+}
+
+BookmarkDocument::GlobalState BookmarkDocument::readGlobalState (const juce::XmlElement& document)
+{
+    GlobalState state;
+    if (auto* global = document.getChildByName ("GLOBAL_STATE"))
+    {
+        state.position = global->getStringAttribute ("POSITION", "0").getLargeIntValue();
+        state.lower = global->getDoubleAttribute ("POSITION_MIN", 0.0);
+        state.upper = global->getDoubleAttribute ("POSITION_MAX", 1.0);
+        state.description = global->getStringAttribute ("BOOKMARK_DESCRIPTION");
+        state.rangeEnabled = DecimalText::toBool (global->getStringAttribute ("RANGE_ENABLED"));
+    }
+    return state;
+}
+
+std::unique_ptr<juce::XmlElement> BookmarkDocument::load (const Bookmark& bookmark)
+{
+    if (bookmark.file != juce::File() && bookmark.file.existsAsFile())
+    {
+        if (auto document = SafeXml::read (bookmark.file, SafeXml::Kind::bookmark))
+            return std::move (document.root);
+        return nullptr;
+    }
+    if (bookmark.templateDocument != nullptr)
+        return std::make_unique<juce::XmlElement> (*bookmark.templateDocument);
+    return nullptr;
+}
+
+bool BookmarkDocument::write (const juce::XmlElement& document, const juce::File& file)
+{
+    const auto text = document.toString();
+    return FileReplacement::replaceWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::pair<double, double> BookmarkDocument::resolveRange (double lower, double upper, double currentUpper)
+{
+    // The slider keeps lower <= upper by limiting the value being set.
+    auto clamp = [] (double v) { return juce::jlimit (0.0, 1.0, std::isfinite (v) ? v : 0.0); };
+    const auto l = clamp ((double) (float) lower), u = clamp ((double) (float) upper);
+    auto min = juce::jmin (l, clamp (currentUpper));
+    const auto max = juce::jmax (u, min);
+    min = juce::jmin (l, max);
+    return { min, max };
+}
+
+void BookmarkDocument::applyToEngine (const juce::XmlElement& document, PlaybackEngine& engine, InstrumentMapper& catalogue)
+{
+    if (document.getChildByName ("GLOBAL_STATE") != nullptr)
+    {
+        const auto state = readGlobalState (document);
+        const auto [lower, upper] = resolveRange (state.lower, state.upper, engine.getLoopUpper());
+        engine.setLoopRange (lower, upper);
+        engine.setLoopEnabled (state.rangeEnabled);
+        engine.requestSeek (juce::jmax ((juce::int64) 0, state.position), true);
+    }
+
+    if (auto* instruments = document.getChildByName ("INSTRUMENTS_STATE"))
+        catalogue.restoreState (*instruments);
+}
+
+const char* BookmarkDocument::templateResourceName (int muteKeyboards1, int muteKeyboards2)
+{
+    if (muteKeyboards1 != 0 && muteKeyboards2 != 0)
+        return "defaultBookmarkNoKeyboard12_xml";
+    if (muteKeyboards1 != 0)
+        return "defaultBookmarkNoKeyboard1_xml";
+    if (muteKeyboards2 != 0)
+        return "defaultBookmarkNoKeyboard2_xml";
+    return "defaultBookmark_xml";
+}
