@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# quintara-install with good and hostile packages, in a HOME of its own: good packages
+# install where their metadata and names say; hostile ones (entries leaving the folder,
+# absolute paths, a symbolic link to the home folder, a zip bomb, a truncated archive, a
+# composer folder of "../..", a 300-byte name) fail with the installer's message, write
+# nothing outside the data folder, leave no link and keep the earlier installation.
+#
+#     install-tool.sh TOOLS_FOLDER
+set -euo pipefail
+install=$(readlink -f "$1")/quintara-install
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work" /tmp/quintara-absolute.txt' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export HOME="$work/home"
+unset XDG_DOCUMENTS_DIR XDG_CONFIG_HOME XDG_DATA_HOME
+mkdir -p "$HOME"
+echo "canary" > "$HOME/canary.txt"
+/usr/bin/python3 "$here/make_hostile_packages.py" "$work/packages" "$HOME"
+
+"$install" "$work/packages/good.qnt" > "$work/out.txt" || fail "the good package did not install: $(cat "$work/out.txt")"
+target=$(sed -n 's/^installed .* into //p' "$work/out.txt")
+case "$target" in
+    */Quintara/Library/QuintaraLib/Test/Test_Piece_One.qnt) ;;
+    *) fail "the good package went to $target" ;;
+esac
+[ -f "$target/Audio Files/001_flute.wav" ] || fail "the piece's audio is missing"
+[ -d "$target/Resources/.Teachers" ] || fail "no teachers' folder"
+data=${target%/Library/*}
+echo "a bookmark of the old installation" > "$target/old-marker"
+
+"$install" "$work/packages/Brahms_Symphony_One.qnt" | grep -q "QuintaraLib/Brahms/Brahms_Symphony_One.qnt" \
+    || fail "a piece at the archive's top level is not named after the package"
+"$install" "$work/packages/mine.qnt" | grep -q "UserLib/me/Etude.qnt" || fail "ComposerFolder and IsUserFile were not followed"
+
+listing() { (cd "$HOME" && find . -path "./${data#$HOME/}" -prune -o -print | sort; md5sum canary.txt); }
+before=$(listing)
+
+for hostile in dotdot absolute composer-dotdot long-name symlink bomb truncated no-metadata few-fields; do
+    status=0
+    "$install" "$work/packages/$hostile.qnt" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+    [ "$status" -eq 1 ] || fail "$hostile: exited $status: $(cat "$work/out.txt" "$work/err.txt")"
+    grep -q "Your qnt file seems corrupted\|An error occured during the import" "$work/err.txt" \
+        || fail "$hostile: no installer message: $(cat "$work/err.txt")"
+    [ "$(listing)" = "$before" ] || fail "$hostile: something changed outside the data folder"
+    [ -z "$(find "$HOME" -type l)" ] || fail "$hostile: a link was left: $(find "$HOME" -type l)"
+    [ ! -e /tmp/quintara-absolute.txt ] || fail "$hostile: wrote an absolute path"
+    [ -f "$target/old-marker" ] || fail "$hostile: the earlier installation is gone"
+    [ -z "$(ls -A "$data/temp" 2>/dev/null)" ] || fail "$hostile: scratch files were left: $(ls -A "$data/temp")"
+    echo "$hostile: refused ($(sed 's/.*(//; s/)$//' "$work/err.txt"))"
+done
+
+# Reinstalling replaces the piece and what was in its folder.
+"$install" "$work/packages/good.qnt" > /dev/null
+[ ! -e "$target/old-marker" ] || fail "reinstalling kept the old folder's content"
+[ -f "$target/QuinMeta.qntb" ] || fail "reinstalling lost the piece"
+echo "install tool: good packages installed, hostile ones refused without a trace"
