@@ -2,6 +2,7 @@
 
 #include "core/DesktopLauncher.h"
 #include "pieces/EngineObjects.h"
+#include "pieces/ui/QNTInstaller.h"
 #include "resources/Resources.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "audio/InstrumentMapper.h"
@@ -61,6 +62,7 @@ MainContentComponent::~MainContentComponent()
         loader->setEngine (nullptr);
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
+    QNTInstaller::deleteInstance();
     InstrumentPlayer::deleteInstance();
     EngineObjects::deleteAll();
 

@@ -6,17 +6,17 @@
 #include "app/SingleInstanceChannel.h"
 #include "audio/InstrumentMapper.h"
 #include "localisation/SettingsManager.h"
+#include "pieces/ui/QNTInstaller.h"
 
 namespace
 {
-// Stands in for the package installer and the bookmark-list import until they exist:
-// it only reports what it was handed.
-struct UnavailableLaunchHandler : LaunchRequests::Handler
+// Packages go to the installer; bookmark lists wait for the list import.
+struct LaunchHandler : LaunchRequests::Handler
 {
     void installPackage (const juce::String& path) override
     {
-        std::cerr << "Quintara: package received, but installing packages is not available yet: "
-                  << path << std::endl;
+        std::cerr << "Quintara: installing package " << path << std::endl;
+        QNTInstaller::getInstance()->installPackage (path);
     }
 
     void importBookmarkList (const juce::String& path) override
@@ -26,7 +26,7 @@ struct UnavailableLaunchHandler : LaunchRequests::Handler
     }
 };
 
-UnavailableLaunchHandler unavailableHandler;
+LaunchHandler launchHandler;
 } // namespace
 
 Audio_AudioBasics_PlayingSoundFilesApplication::Audio_AudioBasics_PlayingSoundFilesApplication() = default;
@@ -41,7 +41,7 @@ bool Audio_AudioBasics_PlayingSoundFilesApplication::moreThanOneInstanceAllowed(
 
 void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::String& commandLine)
 {
-    LaunchRequests::getInstance().setHandler (&unavailableHandler);
+    LaunchRequests::getInstance().setHandler (&launchHandler);
 
     SettingsManager::getInstance()->readStartupLanguage();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());

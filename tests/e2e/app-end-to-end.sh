@@ -42,10 +42,23 @@ scenario() {
         grep -q "Some Piece.qnt" "$work/first.log" && break
         sleep 0.2
     done
-    grep -q "package received.*$work/Some Piece.qnt" "$work/first.log" || fail "the first instance did not receive the package"
+    grep -q "installing package.*$work/Some Piece.qnt" "$work/first.log" || fail "the first instance did not receive the package"
     local windows
     windows=$(xdotool search --name '^Main Controller$' | wc -l)
     [ "$windows" -eq 1 ] || fail "$windows player windows are open"
+
+    # "Some Piece.qnt" does not exist: the installer says the package seems corrupted, in
+    # a box that the Return key closes.
+    local box
+    box=$(find_window "Your qnt file seems corrupted." 10)
+    [ -n "$box" ] || fail "the installer's message did not appear"
+    import -window "$box" "$artifacts/install-failed.png"
+    xdotool windowfocus --sync "$box" key Return
+    for _ in $(seq 1 25); do
+        [ -z "$(xdotool search --name '^Your qnt file seems corrupted.$' 2>/dev/null)" ] && break
+        sleep 0.2
+    done
+    [ -z "$(xdotool search --name '^Your qnt file seems corrupted.$' 2>/dev/null)" ] || fail "Return did not close the message"
 
     sleep 1
     xdotool windowfocus --sync "$wid" || echo "could not focus the window" >&2

@@ -43,7 +43,7 @@ scenario() {
         grep -q "While Choosing.qnt" "$work/first.log" && break
         sleep 0.2
     done
-    grep -q "package received.*While Choosing.qnt" "$work/first.log" || fail "the package sent during the chooser was lost"
+    grep -q "installing package.*While Choosing.qnt" "$work/first.log" || fail "the package sent during the chooser was lost"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 

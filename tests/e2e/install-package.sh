@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A package double-clicked in the file manager while the player runs: the second launch
+# hands it over, the player installs it into the library, says so, and opens the piece.
+#
+#     install-package.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1:-}" = "--scenario" ]; then
+    "$app" > "$work/first.log" 2>&1 &
+    pid=$!
+    wid=$(find_window "Main Controller" 20)
+    [ -n "$wid" ] || fail "the player window did not appear"
+    sleep 1
+
+    timeout 10 "$app" "$work/packages/good.qnt" > "$work/second.log" 2>&1 || fail "the second launch failed"
+    box=$(find_window "Your file has been succesfully copied to your Library." 20)
+    [ -n "$box" ] || { cat "$work/first.log" >&2; fail "the installer did not say it succeeded"; }
+    import -window "$box" "$artifacts/install-succeeded.png"
+    xdotool windowfocus --sync "$box" key Return
+    sleep 1
+    import -window "$wid" "$artifacts/installed-piece-open.png"
+
+    grep -q "installed Test / Test_Piece_One" "$work/first.log" || fail "the log does not name the piece"
+    piece=$(find "$HOME" -type d -name "Test_Piece_One.qnt" -path "*QuintaraLib/Test/*" | head -n 1)
+    [ -n "$piece" ] && [ -f "$piece/QuinMeta.qntb" ] || fail "the piece is not in the store library"
+
+    xdotool windowfocus --sync "$wid" key alt+F4
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Alt+F4 did not end the application"; }
+    wait "$pid" || fail "the application exited with an error"
+    echo "installed and opened: $piece"
+    exit 0
+fi
+
+isolated_session "$@"
+mkdir -p "$HOME/.config/Quintara"
+echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
+/usr/bin/python3 "$here/../tools/make_hostile_packages.py" "$work/packages" "$HOME"
+xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --scenario
