@@ -1,6 +1,7 @@
 #include "app/MainContentComponent.h"
 
 #include "core/DesktopLauncher.h"
+#include "bookmarks/BookmarksManager.h"
 #include "pieces/EngineObjects.h"
 #include "pieces/ui/QNTInstaller.h"
 #include "resources/Resources.h"
@@ -64,6 +65,7 @@ MainContentComponent::~MainContentComponent()
         removeChildComponent (player);
     QNTInstaller::deleteInstance();
     InstrumentPlayer::deleteInstance();
+    BookmarksManager::deleteInstance();
     EngineObjects::deleteAll();
 
     for (auto* knob : { &volumeKnob, &speedKnob })
@@ -179,6 +181,8 @@ void MainContentComponent::setUp()
     addKeyListener (&player->getToField());
     GlobalPieceLoader::getInstance()->addChangeListener (this);
     GlobalPieceLoader::getInstance()->setEngine (&engine);
+    // Every piece starts from the template its keyboard flags choose.
+    BookmarksManager::getInstance();
 
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
     scoreButton.addShortcut (juce::KeyPress ('s'));

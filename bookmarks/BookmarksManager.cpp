@@ -1,0 +1,290 @@
+#include "bookmarks/BookmarksManager.h"
+
+#include "audio/InstrumentMapper.h"
+#include "bookmarks/BookmarkDocument.h"
+#include "core/SafeXml.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "pieces/PieceDataManager.h"
+#include "resources/Resources.h"
+#include "transport/InstrumentPlayer.h"
+#include "transport/LinkedComponents.h"
+
+BookmarksManager* BookmarksManager::instance = nullptr;
+
+namespace
+{
+constexpr const char* templateNames[] = { "defaultBookmark_xml", "defaultBookmarkNoKeyboard1_xml",
+                                          "defaultBookmarkNoKeyboard2_xml", "defaultBookmarkNoKeyboard12_xml" };
+} // namespace
+
+BookmarksManager::BookmarksManager()
+{
+    for (size_t i = 0; i < templates.size(); ++i)
+    {
+        int size = 0;
+        const auto* data = getNamedResource (templateNames[i], size);
+        templateDocuments[i] = std::move (SafeXml::parse (data, (size_t) juce::jmax (0, size), SafeXml::Kind::bookmark).root);
+        if (templateDocuments[i] != nullptr)
+            templates[i] = Bookmark::fromTemplate (*templateDocuments[i]);
+    }
+
+    auto* loader = GlobalPieceLoader::getInstance();
+    loader->addChangeListener (this);
+    loader->beforeOpening = [this] { clearCurrentBookmark(); };
+}
+
+BookmarksManager::~BookmarksManager()
+{
+    if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
+    {
+        loader->removeChangeListener (this);
+        loader->beforeOpening = nullptr;
+    }
+    if (instance == this)
+        instance = nullptr;
+}
+
+BookmarksManager* BookmarksManager::getInstance()
+{
+    if (instance == nullptr)
+        instance = new BookmarksManager();
+    return instance;
+}
+
+void BookmarksManager::deleteInstance()
+{
+    delete instance;
+}
+
+//==============================================================================
+void BookmarksManager::setCurrentBookmark (const Bookmark& bookmark)
+{
+    current = bookmark;
+    sendChangeMessage();
+}
+
+const Bookmark& BookmarksManager::templateFor (int muteKeyboards1, int muteKeyboards2) const
+{
+    const juce::String name (BookmarkDocument::templateResourceName (muteKeyboards1, muteKeyboards2));
+    for (size_t i = 0; i < templates.size(); ++i)
+        if (name == templateNames[i])
+            return templates[i];
+    return templates[0];
+}
+
+void BookmarksManager::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Every announcement of the loader, a closed piece included, starts from a template.
+    const auto& values = PieceDataManager::getInstance()->getPieceValues();
+    applyBookmark (templateFor (values.muteKeyboards1, values.muteKeyboards2));
+}
+
+void BookmarksManager::applyBookmark (const Bookmark& bookmark)
+{
+    const auto document = BookmarkDocument::load (bookmark);
+
+    if (! bookmark.piece.composerName.isEmpty() && ! bookmark.piece.pieceName.isEmpty())
+    {
+        const auto folder = LibraryPaths::pieceFolder (bookmark.piece);
+        if (folder != juce::File() && folder.isDirectory())
+            GlobalPieceLoader::getInstance()->openPiece (bookmark.piece);
+    }
+
+    auto applied = bookmark;
+    const bool complete = document != nullptr && document->getChildByName ("GLOBAL_STATE") != nullptr
+                          && document->getChildByName ("INSTRUMENTS_STATE") != nullptr;
+
+    if (document != nullptr)
+    {
+        if (document->getChildByName ("GLOBAL_STATE") != nullptr)
+        {
+            const auto state = BookmarkDocument::readGlobalState (*document);
+            auto* player = InstrumentPlayer::getInstance();
+            auto& slider = player->getRangeSlider();
+            // As the slider takes them: lower, upper, lower again, each in single precision.
+            slider.setMinValue ((double) (float) state.lower, juce::sendNotificationAsync, false);
+            slider.setMaxValue ((double) (float) state.upper, juce::sendNotificationAsync, false);
+            slider.setMinValue ((double) (float) state.lower, juce::sendNotificationAsync, false);
+            if (LinkedComponents::isPieceOpen() || ! state.rangeEnabled)
+            {
+                slider.setEnabled (state.rangeEnabled);
+                LinkedComponents::setAllEnabled (state.rangeEnabled);
+            }
+            player->getEngine().requestSeek (juce::jmax ((juce::int64) 0, state.position), true);
+            applied.description = state.description;
+        }
+
+        if (auto* instruments = document->getChildByName ("INSTRUMENTS_STATE"))
+            InstrumentMapper::getInstance()->restoreState (*instruments);
+    }
+
+    sendChangeMessage();
+
+    // Only a bookmark that was read whole from its file becomes the current one.
+    if (complete && bookmark.file != juce::File() && bookmark.file.existsAsFile())
+        current = applied;
+    else
+        current = Bookmark::empty();
+}
+
+bool BookmarksManager::saveBookmark (const Bookmark& bookmark)
+{
+    if (bookmark.readOnly || bookmark.file == juce::File())
+        return false;
+
+    auto* player = InstrumentPlayer::getInstance();
+    auto& slider = player->getRangeSlider();
+    BookmarkDocument::GlobalState state;
+    state.position = player->getPosition();
+    state.lower = slider.getMinValue();
+    state.upper = slider.getMaxValue();
+    state.description = bookmark.description;
+    state.rangeEnabled = slider.isEnabled();
+
+    const auto document = BookmarkDocument::capture (&bookmark.piece, state, *InstrumentMapper::getInstance());
+    if (! bookmark.file.getParentDirectory().createDirectory() || ! BookmarkDocument::write (*document, bookmark.file))
+        return false;
+    syncCopies (bookmark);
+    return true;
+}
+
+void BookmarksManager::writeDescription()
+{
+    if (current.readOnly)
+        return;
+    auto document = BookmarkDocument::load (current);
+    if (document == nullptr)
+        return; // a file that has vanished or cannot be read is not recreated from nothing
+    auto* global = document->getChildByName ("GLOBAL_STATE");
+    if (global == nullptr)
+        global = document->createNewChildElement ("GLOBAL_STATE");
+    global->setAttribute ("BOOKMARK_DESCRIPTION", current.description);
+    if (BookmarkDocument::write (*document, current.file))
+        syncCopies (current);
+}
+
+juce::Array<juce::File> BookmarksManager::findCopies (const Bookmark& bookmark) const
+{
+    juce::Array<juce::File> copies;
+    const auto name = bookmark.file.getFileName();
+    if (name.isEmpty())
+        return copies;
+
+    for (const auto& list : juce::RangedDirectoryIterator (LibraryPaths::bookmarkListsFolder(), false, "*.qntl",
+                                                           juce::File::findDirectories))
+    {
+        const auto copy = list.getFile().getChildFile ("Bookmarks").getChildFile (name);
+        if (copy.existsAsFile())
+            copies.add (copy);
+    }
+
+    const auto own = LibraryPaths::pieceFolder (bookmark.piece);
+    if (own != juce::File())
+        if (const auto copy = own.getChildFile ("Bookmarks").getChildFile (name); copy.existsAsFile())
+            copies.add (copy);
+    return copies;
+}
+
+void BookmarksManager::syncCopies (const Bookmark& bookmark)
+{
+    if (bookmark.file == juce::File() || ! bookmark.file.existsAsFile())
+        return;
+    juce::MemoryBlock data;
+    if (! bookmark.file.loadFileAsData (data))
+        return;
+    for (const auto& copy : findCopies (bookmark))
+        if (! copy.getFullPathName().equalsIgnoreCase (bookmark.file.getFullPathName()))
+            copy.replaceWithData (data.getData(), data.getSize());
+}
+
+void BookmarksManager::deleteBookmark (const Bookmark& bookmark, bool alsoFromLists)
+{
+    if (bookmark.readOnly || bookmark.file == juce::File())
+        return;
+
+    if (alsoFromLists)
+        for (const auto& copy : findCopies (bookmark))
+            if (! copy.getFullPathName().equalsIgnoreCase (bookmark.file.getFullPathName()) && copy.isAChildOf (LibraryPaths::bookmarkListsFolder()))
+                copy.deleteFile();
+
+    bookmark.file.deleteFile();
+    if (current.file.getFullPathName().equalsIgnoreCase (bookmark.file.getFullPathName()))
+        current = Bookmark::empty();
+}
+
+//==============================================================================
+juce::StringArray BookmarksManager::listPieceBookmarks()
+{
+    pieceBookmarks.clear();
+    juce::StringArray names;
+    auto* loader = GlobalPieceLoader::getInstance();
+    const auto folder = loader->bookmarkFolder();
+    if (folder == juce::File())
+        return names;
+
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.qntb");
+    files.sort();
+    for (const auto& file : files)
+    {
+        pieceBookmarks.add (Bookmark::fromFile (file, loader->getCurrentPiece()));
+        names.add (pieceBookmarks.getReference (pieceBookmarks.size() - 1).name);
+    }
+    return names;
+}
+
+Bookmark BookmarksManager::pieceBookmark (int index) const
+{
+    return juce::isPositiveAndBelow (index, pieceBookmarks.size()) ? pieceBookmarks[index] : Bookmark::empty();
+}
+
+juce::String BookmarksManager::selectPieceBookmark (int index)
+{
+    if (! juce::isPositiveAndBelow (index, pieceBookmarks.size()))
+        return {};
+    pieceIndex = index;
+    const auto bookmark = pieceBookmarks[index];
+    applyBookmark (bookmark);
+    return bookmark.name;
+}
+
+juce::String BookmarksManager::previousPieceBookmark()
+{
+    const int count = pieceBookmarks.size();
+    if (count == 0)
+        return {};
+    return selectPieceBookmark (pieceIndex <= 0 || pieceIndex > count ? count - 1 : pieceIndex - 1);
+}
+
+juce::String BookmarksManager::nextPieceBookmark()
+{
+    const int count = pieceBookmarks.size();
+    if (count == 0)
+        return {};
+    return selectPieceBookmark (pieceIndex < 0 || pieceIndex + 1 >= count ? 0 : pieceIndex + 1);
+}
+
+juce::File BookmarksManager::newBookmarkFile (const juce::File& folder, const juce::String& name)
+{
+    return folder.getChildFile (juce::Uuid().toString() + "_" + name + ".qntb");
+}
+
+Bookmark BookmarksManager::createBookmarkFile (const juce::File& file)
+{
+    auto bookmark = Bookmark::fromFile (file, GlobalPieceLoader::getInstance()->getCurrentPiece());
+    saveBookmark (bookmark);
+    setCurrentBookmark (bookmark);
+    return bookmark;
+}
+
+void BookmarksManager::overwriteCurrentBookmark()
+{
+    if (isCurrentStored())
+        saveBookmark (current);
+}
+
+void BookmarksManager::deleteCurrentBookmark()
+{
+    if (isCurrentStored())
+        deleteBookmark (current, false);
+}

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "audio/InstrumentMapper.h"
+#include "bookmarks/BookmarksManager.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "pieces/PieceDataManager.h"
+#include "transport/InstrumentPlayer.h"
+#include "../support/GeneratedPiece.h"
+#include "../support/MixState.h"
+#include "../support/ScopedHome.h"
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+AudioController& node (const juce::String& name)
+{
+    for (auto* n : AudioController::allNodes())
+        if (n->getName() == name)
+            return *n;
+    throw std::runtime_error ("no node " + name.toStdString());
+}
+
+// A store piece of 8 s with a horn and a keyboard, open in the player, with the manager
+// listening to the loader.
+struct BookmarkWorld
+{
+    ScopedHome home;
+    InstrumentPlayer* player = InstrumentPlayer::getInstance();
+    BookmarksManager* manager = BookmarksManager::getInstance();
+    const PieceId id { false, "Test", "Test_Bookmarked_Piece" };
+
+    explicit BookmarkWorld (const char* global = "<GLOBAL/>")
+    {
+        InstrumentMapper::getInstance();
+        resetMixTree();
+        player->getEngine().setOfflineRendering (true);
+        player->prepare (512, rate);
+        GlobalPieceLoader::getInstance()->setEngine (&player->getEngine());
+
+        const auto folder = LibraryPaths::pieceFolder (id);
+        folder.getChildFile ("Audio Files").createDirectory();
+        for (const char* stem : { "033_horn.wav", "071_piano.wav", "073_reduction.wav" })
+            GeneratedPiece::writeWav (folder.getChildFile ("Audio Files").getChildFile (stem), 8 * (juce::int64) rate,
+                                      GeneratedPiece::constant (0.1f), 2, 16, rate);
+        folder.getChildFile ("QuinMeta.qntb").replaceWithText (juce::String ("<PIECE_DATA>") + global + "</PIECE_DATA>");
+        GlobalPieceLoader::getInstance()->openPiece (id);
+    }
+
+    ~BookmarkWorld()
+    {
+        GlobalPieceLoader::getInstance()->closePiece();
+        PieceDataManager::getInstance()->getPieceValues().muteKeyboards1 = 0;
+        PieceDataManager::getInstance()->getPieceValues().muteKeyboards2 = 0;
+        resetMixTree();
+    }
+
+    void render (int blocks)
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        for (int i = 0; i < blocks; ++i)
+            player->renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+    }
+
+    void pump()
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            player->getRangeSlider().dispatchPendingMessages();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+    }
+};
+} // namespace
+
+TEST (BookmarksManager, APieceStartsFromTheTemplateOfItsKeyboardFlags)
+{
+    BookmarkWorld w ("<GLOBAL><MUTE_KEYBOARDS_1 value=\"1\"/></GLOBAL>");
+    EXPECT_TRUE (node ("INSTRUMENT_071").isMute());
+    EXPECT_FALSE (node ("SECTION_KEYBOARDS").isMute());
+    EXPECT_TRUE (node ("SECTION_REDUCTIONS").isMute());
+    EXPECT_FALSE (node ("GROUP_HORNS").isMute());
+    // A template was applied, yet there is no current bookmark.
+    EXPECT_FALSE (w.manager->isCurrentStored());
+    EXPECT_FALSE (w.player->getRangeSlider().isEnabled());
+}
+
+TEST (BookmarksManager, ABookmarkCreatedThenAppliedGivesBackTheState)
+{
+    BookmarkWorld w;
+    auto& slider = w.player->getRangeSlider();
+    slider.setMinAndMaxValues (0.25, 0.5, juce::sendNotificationSync);
+    w.player->toggleLoop();
+    node ("GROUP_HORNS").setMute (true);
+    w.player->play();
+    w.render (100);
+    const auto position = w.player->getPosition();
+    ASSERT_GT (position, 0);
+
+    const auto folder = GlobalPieceLoader::getInstance()->bookmarkFolder();
+    const auto created = w.manager->createBookmarkFile (BookmarksManager::newBookmarkFile (folder, "my_take"));
+    EXPECT_TRUE (created.file.existsAsFile());
+    EXPECT_TRUE (created.file.getFileName().endsWith ("_my_take.qntb"));
+    EXPECT_EQ (created.file.getFileName().length(), 32 + (int) std::strlen ("_my_take.qntb"));
+    EXPECT_EQ (w.manager->getCurrentBookmark().name, "my_take");
+    EXPECT_EQ (w.manager->listPieceBookmarks(), juce::StringArray ("my_take"));
+
+    // Everything changed, then the bookmark again.
+    node ("GROUP_HORNS").setMute (false);
+    slider.setMinAndMaxValues (0.0, 1.0, juce::sendNotificationSync);
+    w.player->toggleLoop();
+    EXPECT_EQ (w.manager->nextPieceBookmark(), "my_take");
+    w.pump();
+    w.render (20);
+
+    EXPECT_TRUE (node ("GROUP_HORNS").isMute());
+    EXPECT_NEAR (slider.getMinValue(), 0.25, 1.0e-6);
+    EXPECT_NEAR (slider.getMaxValue(), 0.5, 1.0e-6);
+    EXPECT_TRUE (slider.isEnabled());
+    EXPECT_NEAR ((double) w.player->getPosition(), (double) position + 16 * 512, 8.0);
+    EXPECT_TRUE (w.manager->isCurrentStored());
+
+    w.manager->deleteCurrentBookmark();
+    EXPECT_FALSE (created.file.exists());
+    EXPECT_FALSE (w.manager->isCurrentStored());
+    EXPECT_TRUE (w.manager->listPieceBookmarks().isEmpty());
+    EXPECT_EQ (w.manager->nextPieceBookmark(), ""); // an empty list: nothing happens
+}
+
+TEST (BookmarksManager, ABookmarkThatCannotBeReadWholeLeavesNoCurrentBookmark)
+{
+    BookmarkWorld w;
+    const auto folder = GlobalPieceLoader::getInstance()->bookmarkFolder();
+    node ("GROUP_HORNS").setMute (true);
+
+    struct Case
+    {
+        const char* name;
+        const char* text; // nullptr: no file at all
+    };
+    const Case cases[] = {
+        { "missing", nullptr },
+        { "no mix", "<BOOKMARK><GLOBAL_STATE POSITION=\"0\" POSITION_MIN=\"0.5\" POSITION_MAX=\"0.75\"/></BOOKMARK>" },
+        { "no global state", "<BOOKMARK><INSTRUMENTS_STATE/></BOOKMARK>" },
+        { "not XML", "\x01\x02 not a bookmark" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile (juce::String ("00000000000000000000000000000000_") + c.name + ".qntb");
+        if (c.text != nullptr)
+            file.replaceWithText (c.text);
+        // No piece: applying reopens nothing, so nothing resets the mix meanwhile.
+        w.manager->setCurrentBookmark (Bookmark::fromFile (file, PieceId {}));
+        w.manager->applyBookmark (Bookmark::fromFile (file, PieceId {}));
+        EXPECT_FALSE (w.manager->isCurrentStored()) << c.name;
+        EXPECT_EQ (w.manager->getCurrentBookmark().file, juce::File()) << c.name;
+    }
+    // The part that was there was applied.
+    w.pump();
+    EXPECT_TRUE (node ("GROUP_HORNS").isMute());
+}
