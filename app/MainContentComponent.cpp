@@ -2,6 +2,7 @@
 
 #include "core/DesktopLauncher.h"
 #include "bookmarks/BookmarksManager.h"
+#include "bookmarks/CurrentBookmarkList.h"
 #include "pieces/EngineObjects.h"
 #include "pieces/ui/QNTInstaller.h"
 #include "resources/Resources.h"
@@ -66,6 +67,7 @@ MainContentComponent::~MainContentComponent()
     QNTInstaller::deleteInstance();
     InstrumentPlayer::deleteInstance();
     BookmarksManager::deleteInstance();
+    CurrentBookmarkList::deleteInstance();
     EngineObjects::deleteAll();
 
     for (auto* knob : { &volumeKnob, &speedKnob })

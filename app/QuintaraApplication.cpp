@@ -6,11 +6,12 @@
 #include "app/SingleInstanceChannel.h"
 #include "audio/InstrumentMapper.h"
 #include "localisation/SettingsManager.h"
+#include "bookmarks/CurrentBookmarkList.h"
 #include "pieces/ui/QNTInstaller.h"
 
 namespace
 {
-// Packages go to the installer; bookmark lists wait for the list import.
+// Packages go to the installer, bookmark lists to the list import.
 struct LaunchHandler : LaunchRequests::Handler
 {
     void installPackage (const juce::String& path) override
@@ -21,8 +22,11 @@ struct LaunchHandler : LaunchRequests::Handler
 
     void importBookmarkList (const juce::String& path) override
     {
-        std::cerr << "Quintara: bookmark list received, but importing lists is not available yet: "
-                  << path << std::endl;
+        const auto failure = CurrentBookmarkList::getInstance()->importList (juce::File (path));
+        if (failure.isEmpty())
+            std::cerr << "Quintara: imported the bookmark list " << path << std::endl;
+        else
+            std::cerr << "Quintara: the bookmark list " << path << " was not imported: " << failure << std::endl;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarkDocument.h"
+#include "bookmarks/CurrentBookmarkList.h"
 #include "core/SafeXml.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
@@ -171,13 +172,7 @@ juce::Array<juce::File> BookmarksManager::findCopies (const Bookmark& bookmark) 
     if (name.isEmpty())
         return copies;
 
-    for (const auto& list : juce::RangedDirectoryIterator (LibraryPaths::bookmarkListsFolder(), false, "*.qntl",
-                                                           juce::File::findDirectories))
-    {
-        const auto copy = list.getFile().getChildFile ("Bookmarks").getChildFile (name);
-        if (copy.existsAsFile())
-            copies.add (copy);
-    }
+    copies.addArray (CurrentBookmarkList::findListCopies (name));
 
     const auto own = LibraryPaths::pieceFolder (bookmark.piece);
     if (own != juce::File())
@@ -209,6 +204,8 @@ void BookmarksManager::deleteBookmark (const Bookmark& bookmark, bool alsoFromLi
                 copy.deleteFile();
 
     bookmark.file.deleteFile();
+    if (auto* lists = CurrentBookmarkList::getInstanceWithoutCreating())
+        lists->reloadList();
     if (current.file.getFullPathName().equalsIgnoreCase (bookmark.file.getFullPathName()))
         current = Bookmark::empty();
 }
@@ -223,13 +220,14 @@ juce::StringArray BookmarksManager::listPieceBookmarks()
     if (folder == juce::File())
         return names;
 
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.qntb");
-    files.sort();
-    for (const auto& file : files)
-    {
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.qntb"))
         pieceBookmarks.add (Bookmark::fromFile (file, loader->getCurrentPiece()));
-        names.add (pieceBookmarks.getReference (pieceBookmarks.size() - 1).name);
-    }
+
+    std::stable_sort (pieceBookmarks.begin(), pieceBookmarks.end(), [] (const Bookmark& a, const Bookmark& b) {
+        return a.name.compareIgnoreCase (b.name) < 0;
+    });
+    for (const auto& bookmark : pieceBookmarks)
+        names.add (bookmark.name);
     return names;
 }
 
@@ -250,18 +248,19 @@ juce::String BookmarksManager::selectPieceBookmark (int index)
 
 juce::String BookmarksManager::previousPieceBookmark()
 {
+    // Nothing before a first selection, or when the list was read again shorter.
     const int count = pieceBookmarks.size();
-    if (count == 0)
+    if (pieceIndex < 0 || pieceIndex >= count)
         return {};
-    return selectPieceBookmark (pieceIndex <= 0 || pieceIndex > count ? count - 1 : pieceIndex - 1);
+    return selectPieceBookmark (pieceIndex == 0 ? count - 1 : pieceIndex - 1);
 }
 
 juce::String BookmarksManager::nextPieceBookmark()
 {
     const int count = pieceBookmarks.size();
-    if (count == 0)
+    if (pieceIndex < 0 || pieceIndex >= count)
         return {};
-    return selectPieceBookmark (pieceIndex < 0 || pieceIndex + 1 >= count ? 0 : pieceIndex + 1);
+    return selectPieceBookmark ((pieceIndex + 1) % count);
 }
 
 juce::File BookmarksManager::newBookmarkFile (const juce::File& folder, const juce::String& name)

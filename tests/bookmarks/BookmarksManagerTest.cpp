@@ -110,7 +110,9 @@ TEST (BookmarksManager, ABookmarkCreatedThenAppliedGivesBackTheState)
     node ("GROUP_HORNS").setMute (false);
     slider.setMinAndMaxValues (0.0, 1.0, juce::sendNotificationSync);
     w.player->toggleLoop();
-    EXPECT_EQ (w.manager->nextPieceBookmark(), "my_take");
+    EXPECT_EQ (w.manager->nextPieceBookmark(), ""); // nothing selected yet: no step
+    EXPECT_EQ (w.manager->selectPieceBookmark (0), "my_take");
+    EXPECT_EQ (w.manager->nextPieceBookmark(), "my_take"); // one bookmark: round to itself
     w.pump();
     w.render (20);
 
