@@ -6,6 +6,8 @@
 #include "core/FileReplacement.h"
 #include "core/SafeXml.h"
 
+#include <cmath>
+
 std::unique_ptr<juce::XmlElement> BookmarkDocument::capture (const PieceId* piece, const GlobalState& state,
                                                              const InstrumentMapper& catalogue)
 {
@@ -29,9 +31,14 @@ BookmarkDocument::GlobalState BookmarkDocument::readGlobalState (const juce::Xml
     GlobalState state;
     if (auto* global = document.getChildByName ("GLOBAL_STATE"))
     {
-        state.position = global->getStringAttribute ("POSITION", "0").getLargeIntValue();
-        state.lower = global->getDoubleAttribute ("POSITION_MIN", 0.0);
-        state.upper = global->getDoubleAttribute ("POSITION_MAX", 1.0);
+        // Bookmarks come from other people's lists: nothing out of bounds is passed on.
+        state.position = juce::jmax ((juce::int64) 0, global->getStringAttribute ("POSITION", "0").getLargeIntValue());
+        auto proportion = [global] (const char* name, double fallback) {
+            const auto value = global->getDoubleAttribute (name, fallback);
+            return std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : fallback;
+        };
+        state.lower = proportion ("POSITION_MIN", 0.0);
+        state.upper = proportion ("POSITION_MAX", 1.0);
         state.description = global->getStringAttribute ("BOOKMARK_DESCRIPTION");
         state.rangeEnabled = DecimalText::toBool (global->getStringAttribute ("RANGE_ENABLED"));
     }
@@ -76,7 +83,7 @@ void BookmarkDocument::applyToEngine (const juce::XmlElement& document, Playback
         const auto [lower, upper] = resolveRange (state.lower, state.upper, engine.getLoopUpper());
         engine.setLoopRange (lower, upper);
         engine.setLoopEnabled (state.rangeEnabled);
-        engine.requestSeek (juce::jmax ((juce::int64) 0, state.position), true);
+        engine.requestSeek (juce::jmin (state.position, engine.getLength()), true);
     }
 
     if (auto* instruments = document.getChildByName ("INSTRUMENTS_STATE"))

@@ -3,6 +3,7 @@
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarkDocument.h"
 #include "bookmarks/CurrentBookmarkList.h"
+#include "core/FileReplacement.h"
 #include "core/SafeXml.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
@@ -107,12 +108,13 @@ void BookmarksManager::applyBookmark (const Bookmark& bookmark)
             slider.setMinValue ((double) (float) state.lower, juce::sendNotificationAsync, false);
             slider.setMaxValue ((double) (float) state.upper, juce::sendNotificationAsync, false);
             slider.setMinValue ((double) (float) state.lower, juce::sendNotificationAsync, false);
+            const auto position = juce::jmin (state.position, player->getLength());
             if (LinkedComponents::isPieceOpen() || ! state.rangeEnabled)
             {
                 slider.setEnabled (state.rangeEnabled);
                 LinkedComponents::setAllEnabled (state.rangeEnabled);
             }
-            player->getEngine().requestSeek (juce::jmax ((juce::int64) 0, state.position), true);
+            player->getEngine().requestSeek (position, true);
             applied.description = state.description;
         }
 
@@ -190,7 +192,7 @@ void BookmarksManager::syncCopies (const Bookmark& bookmark)
         return;
     for (const auto& copy : findCopies (bookmark))
         if (! copy.getFullPathName().equalsIgnoreCase (bookmark.file.getFullPathName()))
-            copy.replaceWithData (data.getData(), data.getSize());
+            FileReplacement::replaceWithData (copy, data.getData(), data.getSize());
 }
 
 void BookmarksManager::deleteBookmark (const Bookmark& bookmark, bool alsoFromLists)
@@ -265,13 +267,18 @@ juce::String BookmarksManager::nextPieceBookmark()
 
 juce::File BookmarksManager::newBookmarkFile (const juce::File& folder, const juce::String& name)
 {
-    return folder.getChildFile (juce::Uuid().toString() + "_" + name + ".qntb");
+    // The typed name becomes part of a file name: it must stay one.
+    const auto stem = juce::Uuid().toString() + "_" + name;
+    if (folder == juce::File() || ! LibraryPaths::isSafeFolderName (stem, (int) std::strlen (".qntb")))
+        return {};
+    return folder.getNonexistentChildFile (stem, ".qntb", true);
 }
 
 Bookmark BookmarksManager::createBookmarkFile (const juce::File& file)
 {
     auto bookmark = Bookmark::fromFile (file, GlobalPieceLoader::getInstance()->getCurrentPiece());
-    saveBookmark (bookmark);
+    if (file == juce::File() || ! saveBookmark (bookmark))
+        return Bookmark::empty(); // nothing was written: nothing becomes current
     setCurrentBookmark (bookmark);
     return bookmark;
 }

@@ -211,7 +211,9 @@ void CurrentBookmarkList::addToList (int position, const Bookmark& bookmark)
     const auto list = listFolder (listNames[position]);
     if (list == juce::File() || ! list.isDirectory() || ! bookmark.file.existsAsFile())
         return;
-    bookmark.file.copyFileTo (listBookmarksFolder (list).getChildFile (bookmark.file.getFileName()));
+    juce::MemoryBlock data;
+    if (bookmark.file.loadFileAsData (data))
+        FileReplacement::replaceWithData (listBookmarksFolder (list).getChildFile (bookmark.file.getFileName()), data.getData(), data.getSize());
     if (list.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
         reloadList();
 }

@@ -191,6 +191,13 @@ TEST (BookmarkDocument, ADocumentWithoutOneOfItsPartsLeavesThatPartAlone)
     EXPECT_TRUE (engine.isLoopEnabled());
     EXPECT_TRUE (orchestra.node ("GROUP_HORNS").isMute());
 
+    // Values out of bounds are not passed on.
+    const auto wild = BookmarkDocument::readGlobalState (*juce::parseXML (
+        "<BOOKMARK><GLOBAL_STATE POSITION=\"-5\" POSITION_MIN=\"nan\" POSITION_MAX=\"7\"/></BOOKMARK>"));
+    EXPECT_EQ (wild.position, 0);
+    EXPECT_EQ (wild.lower, 0.0);
+    EXPECT_EQ (wild.upper, 1.0);
+
     // A file that cannot be read has no document.
     const auto broken = juce::File::createTempFile (".qntb");
     broken.replaceWithText ("<!DOCTYPE r [<!ENTITY a \"X&a;\">]><BOOKMARK>&a;</BOOKMARK>");

@@ -123,6 +123,12 @@ TEST (BookmarksManager, ABookmarkCreatedThenAppliedGivesBackTheState)
     EXPECT_NEAR ((double) w.player->getPosition(), (double) position + 16 * 512, 8.0);
     EXPECT_TRUE (w.manager->isCurrentStored());
 
+    // A name that is not a file name is refused, and nothing becomes current.
+    EXPECT_EQ (BookmarksManager::newBookmarkFile (folder, "../../escape"), juce::File());
+    EXPECT_EQ (BookmarksManager::newBookmarkFile (folder, juce::String::repeatedString ("n", 300)), juce::File());
+    EXPECT_EQ (w.manager->createBookmarkFile (juce::File()).file, juce::File());
+    EXPECT_EQ (w.manager->getCurrentBookmark().name, "my_take");
+
     w.manager->deleteCurrentBookmark();
     EXPECT_FALSE (created.file.exists());
     EXPECT_FALSE (w.manager->isCurrentStored());
