@@ -4,6 +4,7 @@
 #include "bookmarks/BookmarkDocument.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "core/FileReplacement.h"
+#include "localisation/Captions.h"
 #include "core/SafeXml.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
@@ -281,6 +282,30 @@ Bookmark BookmarksManager::createBookmarkFile (const juce::File& file)
         return Bookmark::empty(); // nothing was written: nothing becomes current
     setCurrentBookmark (bookmark);
     return bookmark;
+}
+
+void BookmarksManager::askNewBookmark (std::function<void (const Bookmark&)> done)
+{
+    auto* window = new juce::AlertWindow (getCaption ("NEW_BOOKMARK_POPUP_TITLE"), getCaption ("NEW_BOOKMARK_POPUP_SUB_TITLE"),
+                                          juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", "bookmark", {});
+    window->addButton (getCaption ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (getCaption ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([this, window, done] (int result) {
+        Bookmark created;
+        if (result == 1)
+        {
+            const auto name = window->getTextEditorContents ("name");
+            const auto file = newBookmarkFile (GlobalPieceLoader::getInstance()->bookmarkFolder(), name);
+            created = createBookmarkFile (file);
+            if (created.file == juce::File())
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getCaption ("NEW_BOOKMARK_POPUP_TITLE"),
+                                                        "\"" + name + "\" cannot be the name of a bookmark.");
+        }
+        if (done)
+            done (created);
+    }), true);
 }
 
 void BookmarksManager::overwriteCurrentBookmark()

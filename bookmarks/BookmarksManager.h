@@ -55,6 +55,11 @@ public:
     juce::String selectPieceBookmark (int index);
     juce::String previousPieceBookmark();
     juce::String nextPieceBookmark();
+    /** The creation dialog ("New Bookmark", a name field holding "bookmark", OK and
+        Cancel); OK creates the bookmark of the open piece under that name. Asynchronous:
+        done, when given, is told the new bookmark (the empty one when cancelled or when
+        the name cannot be a file name, which is reported). */
+    void askNewBookmark (std::function<void (const Bookmark&)> done = {});
     /** A new bookmark of the open piece in that file, saved and made current. */
     Bookmark createBookmarkFile (const juce::File& file);
     /** The file a new bookmark named so gets in the open piece: 32 hexadecimal digits of

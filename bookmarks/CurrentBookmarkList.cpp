@@ -2,6 +2,7 @@
 
 #include "bookmarks/BookmarksManager.h"
 #include "core/FileReplacement.h"
+#include "localisation/Captions.h"
 #include "core/SafeArchive.h"
 #include "pieces/LibraryPaths.h"
 
@@ -143,6 +144,71 @@ juce::String CurrentBookmarkList::createNamedList (const juce::String& name, boo
     else if (hasCurrentList())
         folder.copyDirectoryTo (destination);
     return destination.getFileNameWithoutExtension();
+}
+
+void CurrentBookmarkList::askListName (bool saveAs, std::function<void (const juce::String&)> done)
+{
+    auto* window = new juce::AlertWindow (getCaption (saveAs ? "SAVE_CURRENT_LIST_AS" : "NEW_BOOKMARK_LIST_POPUP"),
+                                          getCaption ("ENTER_LIST_NAME"), juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", getCaption ("BOOKMARK_LIST_DEFAULT_NAME"), {});
+    window->addButton (getCaption ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (getCaption ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([this, window, saveAs, done] (int result) {
+        juce::String name;
+        if (result == 1)
+        {
+            const auto typed = window->getTextEditorContents ("name");
+            name = createNamedList (typed, saveAs);
+            if (name.isEmpty())
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getCaption ("NEW_BOOKMARK_LIST_POPUP"),
+                                                        "\"" + typed + "\" cannot be the name of a list.");
+        }
+        if (done)
+            done (name);
+    }), true);
+}
+
+void CurrentBookmarkList::askExportList()
+{
+    if (! hasCurrentList())
+        return;
+    chooser = std::make_unique<juce::FileChooser> ("Select a directory", juce::File(), "*.qntl");
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this] (const juce::FileChooser& c) {
+        const auto chosen = c.getResult();
+        if (chosen == juce::File())
+            return;
+        // The chooser warned about the name typed; the extension may change it, so a file
+        // that is then overwritten is confirmed first.
+        const auto final = chosen.withFileExtension (listExtension);
+        if (final != chosen && final.exists())
+        {
+            juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Select a directory",
+                                                "\"" + final.getFileName() + "\" exists. Replace it?", {}, {}, nullptr,
+                                                juce::ModalCallbackFunction::create ([this, final] (int ok) {
+                                                    if (ok != 0)
+                                                        exportList (final);
+                                                }));
+            return;
+        }
+        exportList (final);
+    });
+}
+
+void CurrentBookmarkList::askImportList()
+{
+    chooser = std::make_unique<juce::FileChooser> (getCaption ("IMPORT_LIST_FROM_HD_POPUP_TITLE"), juce::File(), "*.qntl");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::canSelectDirectories,
+                          [this] (const juce::FileChooser& c) {
+        const auto chosen = c.getResult();
+        if (chosen == juce::File())
+            return;
+        if (const auto failure = importList (chosen); failure.isNotEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getCaption ("IMPORT_LIST_FROM_HD_POPUP_TITLE"),
+                                                    failure);
+    });
 }
 
 void CurrentBookmarkList::deleteList()

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "bookmarks/Bookmark.h"
+
+#include <functional>
+#include <memory>
 
 /** The bookmark lists and the current one. A list named N is the folder "N.qntl" in the
     bookmark lists folder, holding "Contents/PkgInfo" and a "Bookmarks" folder of copies of
@@ -45,6 +48,16 @@ public:
         or with saveAs, a copy of the current list (which stays current). Returns the new
         list's name; saving as without a current list creates nothing. */
     juce::String createNamedList (const juce::String& name, bool saveAs);
+    /** The naming dialog ("New Bookmark List", or "Save Current List As..."; a name
+        field holding "my bookmark list"); OK creates the list (or the copy) as
+        createNamedList does. done is told the new list's name, empty when cancelled.
+        Asynchronous. */
+    void askListName (bool saveAs, std::function<void (const juce::String&)> done = {});
+    /** The export chooser; the archive goes where the user says, with ".qntl". */
+    void askExportList();
+    /** The import chooser, then importList. */
+    void askImportList();
+
     /** Deletes the current list's folder when it exists. */
     void deleteList();
 
@@ -68,6 +81,7 @@ public:
 private:
     static CurrentBookmarkList* instance;
 
+    std::unique_ptr<juce::FileChooser> chooser;
     juce::StringArray listNames;
     juce::Array<Bookmark> bookmarks;
     juce::File folder;

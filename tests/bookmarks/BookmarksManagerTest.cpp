@@ -2,6 +2,8 @@
 
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarksManager.h"
+#include "bookmarks/CurrentBookmarkList.h"
+#include "localisation/Captions.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
@@ -9,6 +11,8 @@
 #include "../support/GeneratedPiece.h"
 #include "../support/MixState.h"
 #include "../support/ScopedHome.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -167,4 +171,51 @@ TEST (BookmarksManager, ABookmarkThatCannotBeReadWholeLeavesNoCurrentBookmark)
     // The part that was there was applied.
     w.pump();
     EXPECT_TRUE (node ("GROUP_HORNS").isMute());
+}
+
+// On a real display (tests/e2e/on-screen.sh): the dialogs as a user answers them, with the
+// Return and Escape keys pressed by xdotool.
+TEST (BookmarksManagerOnScreen, TheNamingDialogsCreateWhatTheyName)
+{
+    if (std::getenv ("QUINTARA_ON_SCREEN") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+
+    BookmarkWorld w;
+    Captions::setCurrentLanguage (Captions::english);
+    Captions::load();
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (500); };
+    auto answer = [&] (const char* key, const juce::String& text) {
+        pump();
+        auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (window, nullptr);
+        if (text.isNotEmpty())
+            window->getTextEditor ("name")->setText (text);
+        const auto id = juce::String ((juce::int64) (juce::pointer_sized_int) window->getPeer()->getNativeHandle());
+        const auto command = "xdotool windowfocus --sync " + id + " key " + key;
+        ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
+        pump();
+    };
+
+    Bookmark created;
+    w.manager->askNewBookmark ([&] (const Bookmark& b) { created = b; });
+    answer ("Return", "Intro");
+    EXPECT_TRUE (created.file.getFileName().endsWith ("_Intro.qntb"));
+    EXPECT_TRUE (created.file.existsAsFile());
+    EXPECT_EQ (w.manager->getCurrentBookmark().name, "Intro");
+
+    Bookmark cancelled = created;
+    w.manager->askNewBookmark ([&] (const Bookmark& b) { cancelled = b; });
+    answer ("Escape", "Never");
+    EXPECT_EQ (cancelled.file, juce::File());
+    EXPECT_EQ (w.manager->listPieceBookmarks(), juce::StringArray ("Intro"));
+
+    CurrentBookmarkList lists;
+    juce::StringArray names;
+    for (int i = 0; i < 2; ++i)
+    {
+        lists.askListName (false, [&] (const juce::String& name) { names.add (name); });
+        answer ("Return", {});
+    }
+    EXPECT_EQ (names, juce::StringArray ({ "my bookmark list", "my bookmark list(2)" }));
+    EXPECT_EQ (lists.currentListName(), "my bookmark list(2)");
 }

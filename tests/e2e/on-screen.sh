@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The section shortcuts on a French keyboard: a real X display (Xvfb) set to the French
-# layout, keys pressed with xdotool by the characters they type there (& é " ' ( ...),
-# reaching a window through the window system and JUCE.
+# The tests that need a real X display (named "...OnScreen"), run in Xvfb set to the
+# French layout: the section shortcuts pressed by the characters they type there
+# (& é " ' ( ...), and the naming dialogs answered with Return and Escape, all through the
+# window system and JUCE as a user's keys go.
 #
-#     french-section-keys.sh PATH/TO/quintara_tests
+#     on-screen.sh PATH/TO/quintara_tests
 set -euo pipefail
 tests=$(readlink -f "$1")
 # -noreset: the server keeps the layout and the atoms when the last client goes.
@@ -19,7 +20,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     done
     setxkbmap fr
     setxkbmap -query | grep -q "layout: *fr" || { echo "FAIL: the French layout is not set" >&2; exit 1; }
-    QUINTARA_ON_SCREEN=1 "$0" --gtest_filter="SectionShortcutsOnScreen.*" > "$TMPDIR_OUT" 2>&1 || true
+    QUINTARA_ON_SCREEN=1 "$0" --gtest_filter="*OnScreen*" > "$TMPDIR_OUT" 2>&1 || true
     cat "$TMPDIR_OUT"
-    grep -q "\[  PASSED  \] 1 test" "$TMPDIR_OUT"
+    grep -q "\[  PASSED  \] 2 tests" "$TMPDIR_OUT"
 ' "$tests"
