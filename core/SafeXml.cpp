@@ -111,6 +111,10 @@ private:
             return fail ("markup declarations (DOCTYPE, ENTITY) are not accepted");
         if (startsWith ("<?"))
         {
+            // Inside an element, the parser skips a processing instruction and then steps
+            // back before it when text follows, for ever.
+            if (depth > 0)
+                return fail ("a processing instruction inside an element");
             p += 2;
             return skipPast ("?>", "processing instruction");
         }
