@@ -18,7 +18,6 @@ using Bytes = const juce::uint8*;
 
 int bigEndian16 (Bytes p) noexcept { return (p[0] << 8) | p[1]; }
 juce::uint32 bigEndian32 (Bytes p) noexcept { return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3]; }
-int littleEndian16 (Bytes p) noexcept { return p[0] | (p[1] << 8); }
 
 Result refused (Format format, const char* reason)
 {
@@ -114,63 +113,6 @@ Result checkJpeg (Bytes data, size_t size)
     if (result.accepted() && components != 1 && components != 3)
         return refused (Format::jpeg, "a JPEG that is neither grey nor colour");
     return result;
-}
-
-// Follows JUCE's GIF reader to the image descriptor whose size it allocates.
-Result checkGif (Bytes data, size_t size)
-{
-    if (size < 13 || littleEndian16 (data + 6) == 0 || littleEndian16 (data + 8) == 0)
-        return refused (Format::gif, "a GIF without its screen descriptor");
-
-    size_t pos = 13;
-    if ((data[10] & 0x80) != 0)
-        pos += 3 * (size_t) (2 << (data[10] & 7));
-
-    // A data block: its length byte, then that many bytes; -1 at the end of the data.
-    const auto block = [&] {
-        if (pos >= size)
-            return -1;
-        const int length = data[pos++];
-        if (length > 0 && pos + (size_t) length > size)
-        {
-            pos = size;
-            return -1;
-        }
-        pos += (size_t) length;
-        return length;
-    };
-
-    for (;;)
-    {
-        if (pos >= size || data[pos] == ';')
-            return refused (Format::gif, "a GIF without an image");
-
-        const auto introducer = data[pos++];
-        if (introducer == '!')
-        {
-            if (pos >= size)
-                return refused (Format::gif, "a GIF without an image");
-            const auto label = data[pos++];
-            if (label == 0xf9 && block() < 0)
-                continue;
-
-            int length = 0;
-            do
-                length = block();
-            while (length > 0);
-
-            if (length < 0)
-                return refused (Format::gif, "a GIF without an image");
-            continue;
-        }
-
-        if (introducer != ',')
-            continue;
-
-        if (pos + 9 > size)
-            return refused (Format::gif, "a GIF without an image");
-        return measured (Format::gif, (juce::uint32) littleEndian16 (data + pos + 4), (juce::uint32) littleEndian16 (data + pos + 6));
-    }
 }
 
 //==============================================================================
@@ -318,10 +260,12 @@ PictureCheck::Result PictureCheck::check (const void* data, size_t size)
     if (size >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
         return checkJpeg (bytes, size);
 
+    // JUCE's GIF reader indexes outside its buffers even on a well-formed picture, and
+    // no other GIF decoder is at hand: GIF pictures are not read.
     if (size >= 6 && (std::memcmp (bytes, "GIF87a", 6) == 0 || std::memcmp (bytes, "GIF89a", 6) == 0))
-        return checkGif (bytes, size);
+        return refused (Format::gif, "GIF pictures are not read");
 
-    return refused (Format::unknown, "not a PNG, JPEG or GIF picture");
+    return refused (Format::unknown, "neither a PNG nor a JPEG picture");
 }
 
 PictureCheck::Result PictureCheck::checkFile (const juce::File& file, juce::MemoryBlock& data)
@@ -347,12 +291,8 @@ juce::Image PictureCheck::decode (const void* data, size_t size, const Result& c
         case Format::png: return decodePng (bytes, size, checked);
         case Format::jpeg: return decodeJpeg (bytes, size, checked);
         case Format::gif:
-        {
-            juce::MemoryInputStream in (data, size, false);
-            auto picture = juce::GIFImageFormat().decodeImage (in);
-            return picture.getWidth() == checked.width && picture.getHeight() == checked.height ? picture : juce::Image();
-        }
-        case Format::unknown: break;
+        case Format::unknown:
+            break;
     }
     return {};
 }

@@ -6,12 +6,12 @@
     pictures). A picture file is outside data: its header may declare any size, and its
     compressed data may be anything.
 
-    check() reads only the header (PNG IHDR, the JPEG frame marker before the first scan,
-    the GIF image descriptor that JUCE's GIF reader would use) and refuses a file over
-    maxFileBytes or more than maxSide pixels either way, before anything is allocated
-    for the pixels. load() then decodes what passed: PNG and JPEG through libpng and
-    libjpeg with their errors caught (JUCE's own PNG and JPEG readers let the libraries
-    carry on after an error, and corrupt data crashes them), GIF through JUCE's reader.
+    check() reads only the header (PNG IHDR, the JPEG frame marker before the first scan)
+    and refuses a file over maxFileBytes or more than maxSide pixels either way, before
+    anything is allocated for the pixels. decode() then decodes what passed, through
+    libpng and libjpeg with their errors caught: JUCE's own PNG and JPEG readers let the
+    libraries carry on after an error, so corrupt data crashes them. GIF is recognised
+    and refused: JUCE's GIF reader reads outside its buffers even on well-formed files.
     Any thread.
 */
 class PictureCheck
@@ -25,7 +25,7 @@ public:
         unknown,
         png,
         jpeg,
-        gif
+        gif   // recognised, never decoded
     };
 
     enum class Verdict

@@ -111,6 +111,10 @@ private:
             return fail ("markup declarations (DOCTYPE, ENTITY) are not accepted");
         if (startsWith ("<?"))
         {
+            // Inside an element, the parser skips a processing instruction and then steps
+            // back before it when text follows, for ever.
+            if (depth > 0)
+                return fail ("a processing instruction inside an element");
             p += 2;
             return skipPast ("?>", "processing instruction");
         }
@@ -287,7 +291,13 @@ SafeXml::Result SafeXml::parse (const void* data, size_t size, Kind kind)
     // The limit is on the bytes as stored: UTF-16 text grows when it becomes UTF-8.
     if (size > maxBytes (kind))
         return { nullptr, tooLarge (kind) };
-    return parseWithinSize (juce::String::createStringFromData (data, (int) size));
+
+    // createStringFromData reads the byte after a lone byte-order mark: the copy ends in
+    // zeros, so that byte is there.
+    juce::MemoryBlock terminated (size + 4, true);
+    if (size > 0)
+        terminated.copyFrom (data, 0, size);
+    return parseWithinSize (juce::String::createStringFromData (terminated.getData(), (int) size));
 }
 
 SafeXml::Result SafeXml::read (const juce::File& file, Kind kind)

@@ -14,7 +14,9 @@
     - the element nesting is measured by a small tokenizer that follows JUCE's parser
       (quoted attribute values, comments, processing instructions and CDATA are skipped
       as the parser skips them) and must stay within maxDepth, because the parser
-      recurses once per level.
+      recurses once per level;
+    - a processing instruction is accepted only outside the root element: inside one,
+      followed by text, it sends the parser round in a loop that never ends.
 
     The tokenizer refuses any tag it cannot follow exactly, so what it accepts the parser
     reads with the same boundaries. A refused or unparsable text gives a Result without a

@@ -187,7 +187,8 @@ bool GlobalPieceLoader::isOpenableScore (const juce::File& file, const juce::Fil
     if (::stat (resolved.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
 
-    if (! file.hasFileExtension ("pdf"))
+    // The desktop may choose the application by the name it is handed: the resolved one.
+    if (! juce::File (resolved).hasFileExtension ("pdf"))
         return false;
 
     char header[5] = {};

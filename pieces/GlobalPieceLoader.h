@@ -52,8 +52,9 @@ public:
     /** The first visible file of the score folder that isOpenableScore, with its links
         resolved; an invalid file when there is none. */
     juce::File mainScoreFile() const;
-    /** A regular PDF file (".pdf", beginning "%PDF-") inside the score folder once every
-        link is resolved: the only kind of file the score button hands to the desktop. */
+    /** A regular PDF file (named ".pdf", beginning "%PDF-") inside the score folder once
+        every link is resolved: the only kind of file the score button hands to the
+        desktop. */
     static bool isOpenableScore (const juce::File& file, const juce::File& scoreFolder);
     juce::File bookmarkFolder() const;
 

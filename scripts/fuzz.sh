@@ -35,10 +35,10 @@ seeds="tests/fuzz/corpus/$target"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+mkdir -p "$folder/corpus/$target" "$folder/crashes/$target"
 if [ "$seconds" = 0 ]; then
-    exec nice -n 19 "$binary" -runs=0 "$@" "$seeds"
+    exec nice -n 19 "$binary" -runs=0 -artifact_prefix="$folder/crashes/$target/" "$@" "$seeds"
 fi
 
-mkdir -p "$folder/corpus/$target" "$folder/crashes/$target"
 exec nice -n 19 "$binary" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$folder/crashes/$target/" "$@" "$folder/corpus/$target" "$seeds"

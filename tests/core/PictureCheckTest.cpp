@@ -79,7 +79,7 @@ TEST (PictureCheck, HeadersAreReadBeforeAnythingIsDecoded)
     const Case cases[] = {
         { "png", png, Verdict::accepted, Format::png, 6, 4, true },
         { "jpeg", jpeg, Verdict::accepted, Format::jpeg, 6, 4, true },
-        { "gif", gif (1, 1), Verdict::accepted, Format::gif, 1, 1, true },
+        { "gif, which is not read", gif (1, 1), Verdict::notAPicture, Format::gif, 0, 0, false },
         { "png at the limit, junk data", HostilePng::declaring (4096, 4096, { 1, 2, 3 }), Verdict::accepted, Format::png, 4096, 4096, false },
         { "png of 100000 x 100000", HostilePng::declaring (100000, 100000, { 1, 2, 3 }), Verdict::tooLarge, Format::png, 100000, 100000, false },
         { "png one pixel too wide", HostilePng::declaring (4097, 1, { 1, 2, 3 }), Verdict::tooLarge, Format::png, 4097, 1, false },
@@ -94,8 +94,7 @@ TEST (PictureCheck, HeadersAreReadBeforeAnythingIsDecoded)
         { "jpeg with four components", withJpegFrame (jpeg, 6, 4, 4), Verdict::notAPicture, Format::jpeg, 0, 0, false },
         { "jpeg with two frame headers", twoFrames, Verdict::notAPicture, Format::jpeg, 0, 0, false },
         { "jpeg cut before its scan", cut (jpeg, 30), Verdict::notAPicture, Format::jpeg, 0, 0, false },
-        { "gif of 65535 x 65535", gif (65535, 65535), Verdict::tooLarge, Format::gif, 65535, 65535, false },
-        { "gif cut before its image", cut (gif (1, 1), 25), Verdict::notAPicture, Format::gif, 0, 0, false },
+        { "gif of 65535 x 65535", gif (65535, 65535), Verdict::notAPicture, Format::gif, 0, 0, false },
         { "text", Bytes { 'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g' }, Verdict::notAPicture, Format::unknown, 0, 0, false },
         { "nothing", Bytes {}, Verdict::notAPicture, Format::unknown, 0, 0, false },
     };

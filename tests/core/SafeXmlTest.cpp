@@ -22,7 +22,7 @@ TEST (SafeXml, TheTokenizerMeasuresNestingAsTheParserRecurses)
         { "<?xml version=\"1.0\"?><!-- <a><b><c> --><A><B x=\"1\"/><C><D/></C></A>", 2 },
         { "<A x='/>' y=\"/>\"><B><C/></B></A>", 2 },
         { "<A><![CDATA[<x><x><x>]]><B>t &lt;x&gt; &#60;y&#x3e;</B></A>", 2 },
-        { "<A><?pi <x><x> ?><B/></A>", 1 },
+        { "<?pi <x><x> ?><A><B/></A><?after <y> ?>", 1 },
         { "<A\n  b = \"1\"\t>text > more</A>", 1 },
         { "<A></A><B><C></C></B>", 2 },
     };
@@ -64,6 +64,7 @@ TEST (SafeXml, HostileTextsAreRefusedBeforeTheParserSeesThem)
         { "tag without name", "< r/>", "name" },
         { "unterminated comment", "<r><!-- </r>", "comment" },
         { "unterminated attribute", "<r a=\"x/>", "attribute" },
+        { "processing instruction followed by text", "<r><?pi?>text</r>", "processing instruction" },
         { "truncated tag", "<PIECE_DATA><GLOBAL><PEAK value=\"0.9\"", "tag" },
     };
 

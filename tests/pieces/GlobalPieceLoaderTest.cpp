@@ -252,9 +252,13 @@ TEST (GlobalPieceLoader, OnlyAPdfInsideTheScoreFolderIsOffered)
         { "a PDF without the extension", [&] { scores.getChildFile ("score").replaceWithText ("%PDF-1.4"); }, false },
         { "a PDF", [&] { scores.getChildFile ("Score.PDF").replaceWithText ("%PDF-1.4 score"); }, true },
         { "a link to a PDF beside it", [&] {
-              scores.getChildFile ("real.bin").replaceWithText ("%PDF-1.4");
-              scores.getChildFile ("real.bin").createSymbolicLink (scores.getChildFile ("score.pdf"), true);
+              scores.getChildFile ("real.pdf").replaceWithText ("%PDF-1.4");
+              scores.getChildFile ("real.pdf").createSymbolicLink (scores.getChildFile ("score.pdf"), true);
           }, true },
+        { "a link named .pdf to a PDF named otherwise", [&] {
+              scores.getChildFile (".real.bin").replaceWithText ("%PDF-1.4");
+              scores.getChildFile (".real.bin").createSymbolicLink (scores.getChildFile ("score.pdf"), true);
+          }, false },
     };
 
     for (const auto& c : cases)
