@@ -1,5 +1,6 @@
 #include "core/SafeArchive.h"
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -15,6 +16,13 @@ juce::String SafeArchive::checkEntryName (const juce::String& name)
 {
     if (name.isEmpty())
         return "an entry has no name";
+
+    // JUCE keeps an archive's names as the bytes it found; a name that is not UTF-8 makes
+    // its string functions read out of bounds, so it is refused before any of them runs.
+    const auto* raw = name.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return "an entry's name is not valid UTF-8";
+
     if (name.containsChar ('\\'))
         return "the entry \"" + name + "\" uses backslashes";
     if (name.startsWithChar ('/'))
