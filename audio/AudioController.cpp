@@ -266,7 +266,7 @@ void AudioController::applyStateXml (const juce::XmlElement& element)
     float gain = getOwnGain();
     if (element.hasAttribute ("volume"))
     {
-        const double stored = element.getDoubleAttribute ("volume");
+        const double stored = DecimalText::toDouble (element.getStringAttribute ("volume"));
         if (std::isfinite (stored) && stored >= 0.0 && stored <= maxStateGain)
             gain = (float) stored;
     }
@@ -277,12 +277,12 @@ void AudioController::applyStateXml (const juce::XmlElement& element)
 
     bool s = isSolo();
     if (element.hasAttribute ("solo"))
-        s = element.getIntAttribute ("solo") != 0;
+        s = DecimalText::toInt64 (element.getStringAttribute ("solo")) != 0;
     setSolo (s);
 
     bool m = isMute();
     if (element.hasAttribute ("mute"))
-        m = element.getIntAttribute ("mute") != 0;
+        m = DecimalText::toInt64 (element.getStringAttribute ("mute")) != 0;
     setMute (m);
 
     for (auto* child : children)

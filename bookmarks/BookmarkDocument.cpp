@@ -32,9 +32,9 @@ BookmarkDocument::GlobalState BookmarkDocument::readGlobalState (const juce::Xml
     if (auto* global = document.getChildByName ("GLOBAL_STATE"))
     {
         // Bookmarks come from other people's lists: nothing out of bounds is passed on.
-        state.position = juce::jmax ((juce::int64) 0, global->getStringAttribute ("POSITION", "0").getLargeIntValue());
+        state.position = juce::jmax ((juce::int64) 0, DecimalText::toInt64 (global->getStringAttribute ("POSITION", "0")));
         auto proportion = [global] (const char* name, double fallback) {
-            const auto value = global->getDoubleAttribute (name, fallback);
+            const auto value = global->hasAttribute (name) ? DecimalText::toDouble (global->getStringAttribute (name)) : fallback;
             return std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : fallback;
         };
         state.lower = proportion ("POSITION_MIN", 0.0);

@@ -1,5 +1,6 @@
 #include "localisation/SettingsFiles.h"
 
+#include "core/DecimalText.h"
 #include "core/SafeXml.h"
 
 juce::File SettingsFiles::folder()
@@ -30,7 +31,7 @@ std::optional<int> SettingsFiles::readValue (const juce::File& file, const juce:
         return std::nullopt;
 
     if (auto* child = xml.root->getChildByName (tag))
-        return child->getIntAttribute ("value", 0);
+        return child->hasAttribute ("value") ? DecimalText::toInt (child->getStringAttribute ("value")) : 0;
     return 0;
 }
 

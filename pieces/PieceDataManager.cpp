@@ -91,7 +91,7 @@ void PieceDataManager::loadPiece (const juce::File& pieceFolder)
 
     for (auto& [key, value] : intValues)
         if (auto* element = global->getChildByName (key); element != nullptr && element->hasAttribute ("value"))
-            *value = element->getStringAttribute ("value").getIntValue();
+            *value = DecimalText::toInt (element->getStringAttribute ("value"));
 
     for (auto& [key, entry] : floatValues)
     {
@@ -99,7 +99,7 @@ void PieceDataManager::loadPiece (const juce::File& pieceFolder)
         {
             if (element->hasAttribute ("value"))
             {
-                const auto stored = element->getStringAttribute ("value").getDoubleValue();
+                const auto stored = DecimalText::toDouble (element->getStringAttribute ("value"));
                 const bool usable = std::isfinite (stored) && stored >= (double) entry.minimum && stored <= (double) entry.maximum;
                 *entry.value = usable ? (float) stored : entry.defaultValue;
             }

@@ -1,5 +1,6 @@
 #include "pieces/PieceInfo.h"
 
+#include "core/DecimalText.h"
 #include "pieces/PieceDataManager.h"
 
 PieceInfo* PieceInfo::instance = nullptr;
@@ -47,5 +48,5 @@ juce::Time PieceInfo::parseDate (const juce::String& text)
     if (parts.size() != 3)
         return juce::Time (0);
 
-    return juce::Time (parts[0].getIntValue(), parts[1].getIntValue(), parts[2].getIntValue(), 0, 0, 0, 0, true);
+    return juce::Time (DecimalText::toInt (parts[0]), DecimalText::toInt (parts[1]), DecimalText::toInt (parts[2]), 0, 0, 0, 0, true);
 }

@@ -1,5 +1,6 @@
 #include "transport/BarNavigator.h"
 
+#include "core/DecimalText.h"
 #include "audio/DeviceSampleRate.h"
 
 BarNavigator* BarNavigator::instance = nullptr;
@@ -29,7 +30,7 @@ void BarNavigator::loadBars (const juce::XmlElement* barsElement)
         return;
 
     for (auto* click : barsElement->getChildIterator())
-        bars.push_back ({ (juce::int64) click->getIntAttribute ("sample"), click->getIntAttribute ("index") });
+        bars.push_back ({ DecimalText::toInt64 (click->getStringAttribute ("sample")), DecimalText::toInt (click->getStringAttribute ("index")) });
 
     if (! bars.empty())
         sendChangeMessage();
