@@ -30,7 +30,12 @@ void BarNavigator::loadBars (const juce::XmlElement* barsElement)
         return;
 
     for (auto* click : barsElement->getChildIterator())
-        bars.push_back ({ DecimalText::toInt64 (click->getStringAttribute ("sample")), DecimalText::toInt (click->getStringAttribute ("index")) });
+    {
+        // Limited to about eight years of samples, so that no arithmetic on a position of
+        // a hostile file can overflow.
+        const auto sample = juce::jlimit (-maxBarPosition, maxBarPosition, DecimalText::toInt64 (click->getStringAttribute ("sample")));
+        bars.push_back ({ sample, DecimalText::toInt (click->getStringAttribute ("index")) });
+    }
 
     if (! bars.empty())
         sendChangeMessage();

@@ -43,6 +43,8 @@ public:
     const std::vector<BarEntry>& getBars() const noexcept { return bars; }
 
     static constexpr double previousBarBacktrackSeconds = 0.7;
+    /** The largest bar position read from a file, either way (2^40 samples). */
+    static constexpr juce::int64 maxBarPosition = (juce::int64) 1 << 40;
 
 private:
     static BarNavigator* instance;
