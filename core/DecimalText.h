@@ -10,6 +10,12 @@ public:
         float 0.8 widened to double is "0.80000001192092895508". */
     static juce::String fromDouble (double value);
 
+    /** The decimal number at the start of a text, read as JUCE's getDoubleValue reads it
+        (leading blanks and a sign accepted, what follows the number ignored, no number
+        gives 0) but without its integer overflow on a long exponent: a number beyond the
+        range of a double gives NaN. */
+    static double toDouble (const juce::String& text);
+
     /** True when the text begins with 1, t, T, y or Y. */
     static bool toBool (const juce::String& text);
 };

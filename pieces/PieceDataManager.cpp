@@ -99,7 +99,7 @@ void PieceDataManager::loadPiece (const juce::File& pieceFolder)
         {
             if (element->hasAttribute ("value"))
             {
-                const auto stored = element->getStringAttribute ("value").getDoubleValue();
+                const auto stored = DecimalText::toDouble (element->getStringAttribute ("value"));
                 const bool usable = std::isfinite (stored) && stored >= (double) entry.minimum && stored <= (double) entry.maximum;
                 *entry.value = usable ? (float) stored : entry.defaultValue;
             }
