@@ -21,15 +21,26 @@ bool DecimalText::toBool (const juce::String& text)
 
 double DecimalText::toDouble (const juce::String& text)
 {
-    const std::string utf8 = text.trimStart().toStdString();
-    const char* begin = utf8.c_str();
-    if (*begin == '+')
-        ++begin;
+    const auto utf8 = text.trimStart().toStdString();
+    const char* begin = utf8.data();
+    const char* const end = begin + utf8.size();
+
+    bool negative = false;
+    if (begin != end && (*begin == '+' || *begin == '-'))
+        negative = *begin++ == '-';
+
+    // from_chars would also take "inf" and "nan"; only digits and a point begin a number.
+    if (begin == end || ! ((*begin >= '0' && *begin <= '9') || *begin == '.'))
+        return 0.0;
+
     double value = 0.0;
-    const auto [end, error] = std::from_chars (begin, utf8.c_str() + utf8.size(), value);
+    const auto [next, error] = std::from_chars (begin, end, value, std::chars_format::general);
+    juce::ignoreUnused (next);
     if (error == std::errc::result_out_of_range)
-        return std::strtod (begin, nullptr); // infinity or 0, with the right sign
-    return error == std::errc() ? value : 0.0;
+        return std::numeric_limits<double>::quiet_NaN();
+    if (error != std::errc())
+        return 0.0;
+    return negative ? -value : value;
 }
 
 juce::int64 DecimalText::toInt64 (const juce::String& text)

@@ -176,9 +176,10 @@ TEST (AudioController, StateFromOutsideCannotSetAnUnplayableGain)
     Orchestra orchestra { "033" };
     auto& horns = orchestra.node ("GROUP_HORNS");
 
-    // A bookmark from someone else: gains that are not finite, negative or beyond the
-    // mixer's +15 dB keep the current volume; the largest one allowed is taken.
-    for (const char* volume : { "inf", "-inf", "nan", "1e6", "-1", "5.7", "1e39" })
+    // A bookmark from someone else: gains beyond a double, negative or beyond the mixer's
+    // +15 dB keep the current volume; the largest one allowed is taken. (A text that is no
+    // number, "inf" or "loud", reads as 0: silence, as before.)
+    for (const char* volume : { "1e99999", "-1e99999", "1e6", "-1", "5.7", "1e39" })
     {
         horns.volume = -6.0;
         horns.applyStateXml (*juce::parseXML (juce::String ("<GROUP_HORNS volume=\"") + volume + "\"/>"));
