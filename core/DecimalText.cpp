@@ -45,7 +45,8 @@ double DecimalText::toDouble (const juce::String& text)
 
 juce::int64 DecimalText::toInt64 (const juce::String& text)
 {
-    auto p = text.trimStart().getCharPointer();
+    const auto trimmed = text.trimStart(); // the pointer below reads into it
+    auto p = trimmed.getCharPointer();
     const bool negative = *p == '-';
     if (negative || *p == '+')
         ++p;
