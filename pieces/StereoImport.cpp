@@ -1,0 +1,245 @@
+#include "pieces/StereoImport.h"
+
+#include "audio/AudioFileCheck.h"
+#include "core/FileReplacement.h"
+#include "core/SafeXml.h"
+#include "pieces/LibraryPaths.h"
+#include "pieces/PieceDataManager.h"
+#include "resources/Resources.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+// "(NN)" that a taken name gets, and the ".qnt".
+constexpr int numberedSuffixBytes = 8 + 4;
+
+void setValue (juce::XmlElement& parent, const char* key, const juce::String& value)
+{
+    auto* element = parent.getChildByName (key);
+    if (element == nullptr)
+        element = parent.createNewChildElement (key);
+    element->setAttribute ("value", value);
+}
+
+juce::String playableProblem (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return "\"" + file.getFileName() + "\" is not an audio file that can be played.";
+
+    const auto checked = AudioFileCheck::check (file, *reader);
+    if (! checked.accepted)
+        return "\"" + file.getFileName() + "\" cannot be played: " + checked.reason;
+    return {};
+}
+
+/** Copies in chunks; false when a read or write fails or the copy was stopped. */
+bool copyInChunks (const juce::File& source, const juce::File& target, const StereoImport::Progress& progress,
+                   bool& stopped, juce::String& error)
+{
+    juce::FileInputStream in (source);
+    if (in.failedToOpen())
+    {
+        error = "\"" + source.getFileName() + "\" cannot be read.";
+        return false;
+    }
+
+    std::unique_ptr<juce::FileOutputStream> out (target.createOutputStream());
+    if (out == nullptr || out->failedToOpen())
+    {
+        error = "The new piece cannot be written in the library.";
+        return false;
+    }
+
+    const auto total = in.getTotalLength();
+    juce::HeapBlock<char> buffer (StereoImport::copyChunkBytes);
+    juce::int64 copied = 0;
+
+    while (! in.isExhausted())
+    {
+        if (progress.shouldStop && progress.shouldStop())
+        {
+            stopped = true;
+            return false;
+        }
+
+        const int read = in.read (buffer.get(), (int) StereoImport::copyChunkBytes);
+        if (read < 0)
+        {
+            error = "\"" + source.getFileName() + "\" cannot be read.";
+            return false;
+        }
+        if (read == 0)
+            break;
+        if (! out->write (buffer.get(), (size_t) read))
+        {
+            error = "The disk is full: the recording could not be copied.";
+            return false;
+        }
+        copied += read;
+        if (progress.setProgress && total > 0)
+            progress.setProgress ((double) copied / (double) total);
+    }
+
+    out->flush();
+    if (out->getStatus().failed() || copied != total)
+    {
+        error = "The recording could not be copied completely.";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+juce::String StereoImport::newPieceMetadata (const juce::String& composer)
+{
+    int size = 0;
+    const auto* bytes = getNamedResource ("defaultQNTB_xml", size);
+    auto document = bytes != nullptr ? SafeXml::parse (bytes, (size_t) size, SafeXml::Kind::metadata).root : nullptr;
+    if (document == nullptr)
+        document = std::make_unique<juce::XmlElement> ("PIECE_DATA");
+
+    auto* global = document->getChildByName ("GLOBAL");
+    if (global == nullptr)
+        global = document->createNewChildElement ("GLOBAL");
+    setValue (*global, "EncryptionType", "1");
+
+    auto* install = document->getChildByName ("INSTALL");
+    if (install == nullptr)
+        install = document->createNewChildElement ("INSTALL");
+    setValue (*install, "ComposerFolder", composer);
+    setValue (*install, "IsUserFile", "1");
+
+    return document->toString();
+}
+
+juce::File StereoImport::newPieceFolder (const juce::File& composerFolder, const juce::String& sourceName)
+{
+    return composerFolder.getNonexistentChildFile (sourceName, LibraryPaths::pieceExtension, true);
+}
+
+juce::String StereoImport::prepare (const juce::File& source, const juce::String& typedComposer, Request& request)
+{
+    const auto composer = typedComposer.trim();
+    if (! LibraryPaths::isSafeFolderName (composer))
+        return "\"" + typedComposer + "\" cannot be the name of a composer folder.";
+    if (! source.existsAsFile())
+        return "\"" + source.getFullPathName() + "\" is not a file.";
+    if (! LibraryPaths::isSafeFolderName (source.getFileNameWithoutExtension(), numberedSuffixBytes))
+        return "\"" + source.getFileName() + "\" cannot be the name of a piece: please rename the file.";
+
+    request.source = source;
+    request.composer = composer;
+    request.metadataText = newPieceMetadata (composer);
+    return {};
+}
+
+StereoImport::Result StereoImport::build (const Request& request, const Progress& progress)
+{
+    Result result;
+    auto status = [&] (const juce::String& text) {
+        if (progress.setStatus)
+            progress.setStatus (text);
+    };
+    if (progress.setProgress)
+        progress.setProgress (-1.0);
+
+    if (auto problem = playableProblem (request.source); problem.isNotEmpty())
+    {
+        result.error = problem;
+        return result;
+    }
+
+    const auto library = LibraryPaths::userLibraryFolder();
+    const auto existingComposer = LibraryPaths::composerFolder (true, request.composer, false);
+    const bool composerWasThere = existingComposer.isDirectory();
+    const auto composerFolder = LibraryPaths::composerFolder (true, request.composer, true);
+    if (composerFolder == juce::File() || ! composerFolder.isDirectory()
+        || ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, true))
+    {
+        result.error = "The composer folder \"" + request.composer + "\" cannot be made in the user library.";
+        return result;
+    }
+
+    const auto needed = request.source.getSize() + spareBytes;
+    if (library.getBytesFreeOnVolume() < needed)
+    {
+        result.error = "There is not enough free space on the disk to import \"" + request.source.getFileName() + "\".";
+        if (! composerWasThere)
+            composerFolder.deleteRecursively();
+        return result;
+    }
+
+    const auto folder = newPieceFolder (composerFolder, request.source.getFileNameWithoutExtension());
+    const auto audioFolder = folder.getChildFile ("Audio Files");
+    bool stopped = false;
+
+    auto undo = [&] {
+        folder.deleteRecursively();
+        if (! composerWasThere)
+            composerFolder.deleteRecursively();
+    };
+
+    if (! audioFolder.createDirectory())
+    {
+        result.error = "The new piece cannot be written in the library.";
+        undo();
+        return result;
+    }
+
+    status ("copying audio");
+    const auto audio = audioFolder.getNonexistentChildFile ("audio", request.source.getFileExtension(), true);
+    if (! copyInChunks (request.source, audio, progress, stopped, result.error))
+    {
+        result.cancelled = stopped;
+        undo();
+        return result;
+    }
+
+    status ("encrypting files");
+    const auto files = audioFolder.findChildFiles (juce::File::findFiles, false);
+    for (int i = 0; i < files.size(); ++i)
+    {
+        if (progress.setProgress)
+            progress.setProgress ((double) (i + 1) / (double) files.size());
+        if (progress.shouldStop && progress.shouldStop())
+        {
+            status ("failed to encrypt files");
+            result.cancelled = true;
+            undo();
+            return result;
+        }
+    }
+
+    status ("copy documents");
+    status ("make folder a package file");
+    const bool written = folder.getChildFile ("Contents").createDirectory()
+                         && FileReplacement::replaceWithData (folder.getChildFile ("Contents/PkgInfo"), "BNDL", 4)
+                         && FileReplacement::replaceWithData (PieceDataManager::metadataFile (folder),
+                                                              request.metadataText.toRawUTF8(),
+                                                              request.metadataText.getNumBytesAsUTF8());
+    int pictureSize = 0;
+    const auto* picture = getNamedResource ("defaultComposer_png", pictureSize);
+    const bool pictureWritten = picture != nullptr
+                                && FileReplacement::replaceWithData (folder.getChildFile ("Composer.png"), picture, (size_t) pictureSize);
+
+    if (! written || ! pictureWritten)
+    {
+        result.error = "The new piece cannot be written in the library.";
+        undo();
+        return result;
+    }
+
+    if (progress.shouldStop && progress.shouldStop())
+    {
+        result.cancelled = true;
+        undo();
+        return result;
+    }
+
+    result.pieceFolder = folder;
+    return result;
+}

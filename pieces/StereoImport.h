@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** Turns one stereo recording into a new piece of the user library:
+
+        UserLib/COMPOSER/NAME.qnt/Audio Files/audio.EXT   the recording, unchanged
+                                 /Contents/PkgInfo
+                                 /QuinMeta.qntb           the default metadata + INSTALL
+                                 /Composer.png            the default composer picture
+
+    prepare() runs on the message thread: it checks the composer's name and the source,
+    and writes the new piece's metadata as text (the default document, the composer, the
+    user-library flag and stored-sample mode 1), so that nothing of the open piece, and
+    nothing of the metadata store, is touched. build() does the file work only and may run
+    on a worker: it checks the recording can be played, that the disk has room, copies it
+    in chunks while polling for cancellation, and writes the prepared files. A build that
+    fails or is cancelled removes everything it made; a finished one returns the folder.
+*/
+class StereoImport
+{
+public:
+    struct Request
+    {
+        juce::File source;
+        juce::String composer;
+        juce::String metadataText;
+    };
+
+    struct Result
+    {
+        juce::File pieceFolder;
+        /** Why it failed, in words for the user; empty when it worked or was cancelled. */
+        juce::String error;
+        bool cancelled = false;
+
+        bool succeeded() const { return error.isEmpty() && ! cancelled && pieceFolder != juce::File(); }
+    };
+
+    struct Progress
+    {
+        std::function<bool()> shouldStop;
+        std::function<void (double)> setProgress;
+        std::function<void (const juce::String&)> setStatus;
+    };
+
+    /** Fills the request; returns why the import cannot start, or empty. */
+    static juce::String prepare (const juce::File& source, const juce::String& composer, Request& request);
+
+    static Result build (const Request& request, const Progress& progress);
+
+    /** The metadata of a new imported piece, as written to its "QuinMeta.qntb". */
+    static juce::String newPieceMetadata (const juce::String& composer);
+
+    /** The first free "NAME.qnt", "NAME(2).qnt", ... of the composer folder. */
+    static juce::File newPieceFolder (const juce::File& composerFolder, const juce::String& sourceName);
+
+    /** Room left on the disk after the copy, for the metadata and the picture. */
+    static constexpr juce::int64 spareBytes = 1 << 20;
+    static constexpr size_t copyChunkBytes = 1 << 20;
+};
