@@ -1,5 +1,7 @@
 #include "app/LaunchRequests.h"
 
+#include "pieces/LibraryPaths.h"
+
 LaunchRequests& LaunchRequests::getInstance()
 {
     static LaunchRequests instance;
@@ -17,8 +19,27 @@ juce::String LaunchRequests::pathFromCommandLine (const juce::String& commandLin
     return commandLine;
 }
 
+bool LaunchRequests::librariesAreEmpty()
+{
+    for (bool isUser : { true, false })
+        for (const auto& composer : LibraryPaths::listComposers (isUser))
+            if (! LibraryPaths::listPieces (isUser, composer).isEmpty())
+                return false;
+    return true;
+}
+
 void LaunchRequests::handleCommandLine (const juce::String& commandLine)
 {
+    // The demo piece is offered by the run script at every start, and taken only by a
+    // player whose libraries are both empty.
+    if (commandLine.startsWith (demoPieceOption))
+    {
+        const auto demo = commandLine.fromFirstOccurrenceOf (demoPieceOption, false, false).unquoted();
+        if (demo.endsWith (".qnt") && librariesAreEmpty())
+            handleCommandLine (demo);
+        return;
+    }
+
     const auto path = pathFromCommandLine (commandLine);
     if (path.isEmpty())
         return;

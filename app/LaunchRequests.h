@@ -39,6 +39,12 @@ public:
 
     const juce::String& getPendingPackagePath() const { return pendingPackagePath; }
 
+    /** No piece in either library. */
+    static bool librariesAreEmpty();
+
+    /** "--demo-piece=PATH": the package is installed only when both libraries are empty. */
+    static constexpr const char* demoPieceOption = "--demo-piece=";
+
     /** The path a command line names, or empty when the line is too short to name one. */
     static juce::String pathFromCommandLine (const juce::String& commandLine);
 

@@ -64,6 +64,9 @@ MainContentComponent::~MainContentComponent()
         loader->setEngine (nullptr);
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
+    if (menuBar != nullptr)
+        removeKeyListener (menuBar.get());
+    menuBar.reset();
     QNTInstaller::deleteInstance();
     InstrumentPlayer::deleteInstance();
     BookmarksManager::deleteInstance();
@@ -220,6 +223,12 @@ void MainContentComponent::setUp()
     addKeyListener (this);
     InstrumentMapper::getInstance();
     addKeyListener (&sectionShortcuts);
+
+    // Added last, so its shortcuts are asked first.
+    menuBar = std::make_unique<QuinMenuBarComponent>();
+    addAndMakeVisible (*menuBar);
+    addKeyListener (menuBar.get());
+    resized();
 }
 
 void MainContentComponent::setPlaying (bool shouldPlay)
@@ -283,6 +292,8 @@ void MainContentComponent::resized()
     labelledOrchestra->setBounds ((int) ((float) w - 50.0f - 17.5f - 10.0f) - 15, rowY, cellW, cellH);
 
     InstrumentPlayer::getInstance()->setBounds (5, 37, w, 60);
+    if (menuBar != nullptr)
+        menuBar->setBounds (18, 0, w - 36, 22);
     drawerButton.setBounds (7, 130, 15, 15);
     closePicture.setBounds (w - 16, 3, 12, 16);
     closeButton.setBounds (w - 18, 0, 17, 22);

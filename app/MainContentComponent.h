@@ -5,6 +5,7 @@
 #include "app/SectionShortcuts.h"
 #include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
+#include "bookmarks/QuinMenuBarComponent.h"
 #include "transport/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
 
@@ -66,6 +67,9 @@ public:
         fastForwardButton, scoreButton, orchestraButton, drawerButton;
     juce::Slider volumeKnob, speedKnob;
 
+    /** The menu bar with the library and bookmark menus. */
+    QuinMenuBarComponent* getMenuBar() const noexcept { return menuBar.get(); }
+
 private:
     MainContentComponent();
     void setUp();
@@ -83,6 +87,7 @@ private:
 
     PlaybackEngine& engine;
     SectionShortcuts sectionShortcuts;
+    std::unique_ptr<QuinMenuBarComponent> menuBar;
     juce::File scorePath;
     int shownTrackState = 0;
 

@@ -45,6 +45,13 @@ bool DesktopLauncher::openFile (const juce::File& file)
     return spawnDetached ({ "xdg-open", file.getFullPathName().toStdString() });
 }
 
+bool DesktopLauncher::openFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+    return spawnDetached ({ "xdg-open", folder.getFullPathName().toStdString() });
+}
+
 bool DesktopLauncher::openAddress (const juce::String& address)
 {
     if (! address.startsWithIgnoreCase ("https://") && ! address.startsWithIgnoreCase ("http://"))

@@ -17,6 +17,9 @@ public:
     /** Opens an existing file with the user's default application. */
     static bool openFile (const juce::File& file);
 
+    /** Shows an existing folder in the desktop's file manager. */
+    static bool openFolder (const juce::File& folder);
+
     /** Opens an http or https address in the default browser. */
     static bool openAddress (const juce::String& address);
 

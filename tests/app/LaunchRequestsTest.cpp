@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/LaunchRequests.h"
+#include "pieces/LibraryPaths.h"
+#include "../support/ScopedHome.h"
 
 namespace
 {
@@ -89,4 +91,36 @@ TEST (LaunchRequests, PathFromCommandLine)
     EXPECT_EQ (LaunchRequests::pathFromCommandLine ("xy"), "");
     EXPECT_EQ (LaunchRequests::pathFromCommandLine ("xyz"), "xyz");
     EXPECT_EQ (LaunchRequests::pathFromCommandLine ("\"abc\""), "abc");
+}
+
+TEST (LaunchRequests, TheDemoPieceIsTakenOnlyByEmptyLibraries)
+{
+    ScopedHome home;
+    const auto demo = juce::String (LaunchRequests::demoPieceOption) + "/opt/demo/Demo_Chorale_Brass.qnt";
+
+    auto installedBy = [&] (const juce::String& commandLine) {
+        RecordingHandler handler;
+        LaunchRequests requests;
+        requests.setHandler (&handler);
+        requests.setUiReady();
+        requests.handleCommandLine (commandLine);
+        return handler.packages.joinIntoString ("|");
+    };
+
+    EXPECT_EQ (installedBy (demo), "/opt/demo/Demo_Chorale_Brass.qnt");
+    EXPECT_EQ (installedBy (juce::String (LaunchRequests::demoPieceOption) + "\"/opt/my demo/D.qnt\""), "/opt/my demo/D.qnt");
+    EXPECT_EQ (installedBy (juce::String (LaunchRequests::demoPieceOption) + "/opt/demo/list.qntl"), "");
+
+    // A composer folder without pieces still counts as empty; one piece in either library does not.
+    LibraryPaths::composerFolder (false, "Nobody", true);
+    EXPECT_EQ (installedBy (demo), "/opt/demo/Demo_Chorale_Brass.qnt");
+
+    for (bool isUser : { true, false })
+    {
+        const PieceId piece { isUser, "Me", "Take" };
+        LibraryPaths::pieceFolder (piece).createDirectory();
+        EXPECT_EQ (installedBy (demo), "") << (isUser ? "user" : "store");
+        LibraryPaths::pieceFolder (piece).deleteRecursively();
+    }
+    EXPECT_EQ (installedBy (demo), "/opt/demo/Demo_Chorale_Brass.qnt");
 }
