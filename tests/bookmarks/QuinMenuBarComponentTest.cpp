@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../support/MenuText.h"
+
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarkDescriptionComponent.h"
 #include "bookmarks/BookmarksManager.h"
@@ -80,41 +82,12 @@ struct BarWorld
     }
 };
 
-/** "[id] text" per row, "(off)" for a disabled one, "---" for separators, sub-menus indented. */
-void describe (const juce::PopupMenu& menu, juce::StringArray& lines, const juce::String& indent = {})
-{
-    juce::PopupMenu::MenuItemIterator it (menu);
-    while (it.next())
-    {
-        const auto& item = it.getItem();
-        if (item.isSeparator)
-        {
-            lines.add (indent + "---");
-            continue;
-        }
-        if (item.isSectionHeader)
-        {
-            lines.add (indent + "## " + item.text);
-            continue;
-        }
-        lines.add (indent + "[" + juce::String (item.itemID) + "] " + item.text + (item.isEnabled ? "" : " (off)"));
-        if (item.subMenu != nullptr)
-            describe (*item.subMenu, lines, indent + "  ");
-    }
-}
-
-juce::String describe (const juce::PopupMenu& menu)
-{
-    juce::StringArray lines;
-    describe (menu, lines);
-    return lines.joinIntoString ("\n");
-}
 } // namespace
 
 TEST (QuinMenuBar, WithNothingOpenOnlyTheListCommandsAreOffered)
 {
     BarWorld w;
-    EXPECT_EQ (describe (w.bar->buildBookmarkMenu()),
+    EXPECT_EQ (describeMenu (w.bar->buildBookmarkMenu()),
                "[1] Create New Bookmark List\n"
                "[0] Load Bookmark List (off)\n"
                "[5] Import Bookmark List...\n"
@@ -154,7 +127,7 @@ TEST (QuinMenuBar, ThePiecesBookmarksAndManyListsHaveRangesOfTheirOwn)
     w.lists->loadListByName ("List 3");
     w.manager->clearCurrentBookmark();
 
-    auto text = describe (w.bar->buildBookmarkMenu());
+    auto text = describeMenu (w.bar->buildBookmarkMenu());
     EXPECT_TRUE (text.startsWith ("## List 3\n[-1] (Empty) (off)\n---\n## Piece Bookmarks\n")) << text;
     // Piece bookmarks in name order from their range; every list from its own.
     EXPECT_TRUE (text.contains ("[10000] Coda\n[10001] Intro\n---\n[1] Create New Bookmark List\n[0] Load Bookmark List\n")) << text;
@@ -167,7 +140,7 @@ TEST (QuinMenuBar, ThePiecesBookmarksAndManyListsHaveRangesOfTheirOwn)
     // A stored current bookmark enables its commands; the list shows its bookmarks.
     w.manager->selectPieceBookmark (1);
     w.lists->addToList (listNames.indexOf ("List 3"), w.manager->getCurrentBookmark());
-    text = describe (w.bar->buildBookmarkMenu());
+    text = describeMenu (w.bar->buildBookmarkMenu());
     EXPECT_TRUE (text.startsWith ("## List 3\n[200000] Intro / Test_Bookmarked_Piece / Test\n---\n")) << text;
     EXPECT_TRUE (text.contains ("[7] Delete Current Bookmark\n[8] Overwrite Current Bookmark\n[9] Save Current Bookmark to Bookmark List\n---"))
         << text;

@@ -36,13 +36,7 @@ if [ "${1:-}" = "--scenario" ]; then
     list=$(find "$HOME" -type d -name "MyList.qntl" -path "*BookmarkLists*" | head -n 1)
     [ -n "$list" ] && [ -f "$list/Bookmarks/0123456789abcdef0123456789abcdef_take.qntb" ] || fail "the list is not in the lists folder"
 
-    xdotool windowfocus --sync "$wid" key alt+F4
-    for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Alt+F4 did not end the application"; }
-    wait "$pid" || fail "the application exited with an error"
+    quit_with_alt_f4 "$wid" "$pid"
     echo "installed and opened: $piece; imported: $list"
     exit 0
 fi

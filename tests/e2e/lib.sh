@@ -14,6 +14,17 @@ find_window() { # NAME SECONDS
     echo "$wid"
 }
 
+# Closes the player window WID with Alt+F4 and fails unless process PID then ends cleanly.
+quit_with_alt_f4() { # WID PID
+    xdotool windowfocus --sync "$1" key alt+F4
+    for _ in $(seq 1 50); do
+        kill -0 "$2" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$2" 2>/dev/null && { kill "$2"; fail "Alt+F4 did not end the application"; }
+    wait "$2" || fail "the application exited with an error"
+}
+
 # Sets app, artifacts and work from the script's arguments and gives the run a HOME and a
 # runtime folder of its own, removed at exit with anything still running.
 isolated_session() { # PATH/TO/Quintara [ARTIFACT_FOLDER]

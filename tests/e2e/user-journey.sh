@@ -96,13 +96,7 @@ scenario() {
     xdotool key Escape
     sleep 0.5
 
-    xdotool windowfocus --sync "$player" key alt+F4
-    for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Alt+F4 did not end the application"; }
-    wait "$pid" || fail "the application exited with an error"
+    quit_with_alt_f4 "$player" "$pid"
 }
 
 if [ "${1:-}" = "--scenario" ]; then

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "../../support/MenuText.h"
+
 #include "audio/InstrumentMapper.h"
 #include "audio/PlaybackEngine.h"
 #include "localisation/Captions.h"
@@ -48,30 +50,6 @@ struct Shelf
     static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 };
 
-/** One line per row: "[id] text", sub-menus indented below their row. */
-void describe (const juce::PopupMenu& menu, juce::StringArray& lines, const juce::String& indent = {})
-{
-    juce::PopupMenu::MenuItemIterator it (menu);
-    while (it.next())
-    {
-        const auto& item = it.getItem();
-        if (item.isSeparator)
-            lines.add (indent + "---");
-        else if (dynamic_cast<MenuItemQuintaraLib*> (item.customComponent.get()) != nullptr)
-            lines.add (indent + "[" + juce::String (item.itemID) + "] <store>");
-        else
-            lines.add (indent + "[" + juce::String (item.itemID) + "] " + item.text);
-        if (item.subMenu != nullptr)
-            describe (*item.subMenu, lines, indent + "  ");
-    }
-}
-
-juce::String describe (const juce::PopupMenu& menu)
-{
-    juce::StringArray lines;
-    describe (menu, lines);
-    return lines.joinIntoString ("\n");
-}
 } // namespace
 
 TEST (LibraryMenu, EmptyLibrariesOfferTheImportAndTheStore)
@@ -80,12 +58,12 @@ TEST (LibraryMenu, EmptyLibrariesOfferTheImportAndTheStore)
     LibraryMenu menu;
     LibraryPaths::composerFolder (true, "Nobody", true); // a composer without pieces shows nothing
 
-    EXPECT_EQ (describe (menu.buildLibraryMenu()),
+    EXPECT_EQ (describeMenu (menu.buildLibraryMenu()),
                "[0] User Library\n"
                "  [1000000] Import Stereo Audio File\n"
                "  ---\n"
                "---\n"
-               "[-1] <store>\n"
+               "[-1] store\n"
                "---");
     EXPECT_TRUE (menu.getEntries().isEmpty());
 }
@@ -99,14 +77,14 @@ TEST (LibraryMenu, PiecesOfBothLibrariesByComposerWithTheirIds)
     LibraryPaths::composerFolder (false, "Empty", true);
 
     LibraryMenu menu;
-    const auto text = describe (menu.buildLibraryMenu());
+    const auto text = describeMenu (menu.buildLibraryMenu());
     // Listing order is the disk's; the ids follow the entry table, whatever the order.
     const auto& entries = menu.getEntries();
     ASSERT_EQ (entries.size(), 4);
     EXPECT_TRUE (entries[0].isUser);
     EXPECT_EQ (entries[0].pieceName, "Morning take");
 
-    EXPECT_TRUE (text.startsWith ("[0] User Library\n  [1000000] Import Stereo Audio File\n  ---\n  [0] Me\n    [1] Morning take\n---\n[-1] <store>\n---\n"))
+    EXPECT_TRUE (text.startsWith ("[0] User Library\n  [1000000] Import Stereo Audio File\n  ---\n  [0] Me\n    [1] Morning take\n---\n[-1] store\n---\n"))
         << text;
     for (int id = 2; id <= 4; ++id)
     {
