@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <map>
 
 /** The caption table: every text the user sees, by key, in English (0) and French (1).
@@ -22,8 +23,8 @@ public:
     /** The text of key in the current language; the key itself when the table lacks it. */
     static juce::String get (const juce::String& key);
 
-    static int getCurrentLanguage() noexcept { return currentLanguageIndex; }
-    static void setCurrentLanguage (int language) noexcept { currentLanguageIndex = language; }
+    static int getCurrentLanguage() noexcept { return currentLanguageIndex.load(); }
+    static void setCurrentLanguage (int language) noexcept { currentLanguageIndex.store (language); }
 
     static int size() noexcept { return (int) table().size(); }
     static bool contains (const juce::String& key) { return table().count (key) != 0; }
@@ -33,7 +34,8 @@ public:
 
 private:
     static std::map<juce::String, std::map<int, juce::String>>& table();
-    static inline int currentLanguageIndex = english;
+    // Atomic: the store's catalogue worker reads it while it parses.
+    static inline std::atomic<int> currentLanguageIndex { english };
 };
 
 /** Free-function forms used throughout the user interface. */

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz campaign:  fuzz.sh TARGET SECONDS [libFuzzer options...]
 #
-# TARGET is metadata, settings, bars, picture, audio, archive or bookmark (tests/fuzz). The first run
+# TARGET is metadata, settings, bars, picture, audio, archive, bookmark or store (tests/fuzz). The first run
 # configures build-fuzz (clang, libFuzzer, ASan and UBSan) and builds the target there,
 # never in the normal build. The saved corpus tests/fuzz/corpus/TARGET seeds the campaign;
 # new inputs go to build-fuzz/corpus/TARGET and crashes to build-fuzz/crashes/TARGET/.
@@ -17,7 +17,7 @@ seconds=$2
 shift 2
 
 case "$target" in
-    metadata|settings|bars|picture|audio|archive|bookmark) ;;
+    metadata|settings|bars|picture|audio|archive|bookmark|store) ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 

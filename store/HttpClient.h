@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+/** The store's HTTP client, on libcurl.
+
+    Every request of a run shares one cookie store, so the session cookie that the login
+    page sets goes back with the login form, and cookies set by a redirect's answer reach
+    its target. Only https is spoken, on the first hop and on every redirect; certificates
+    and host names are always verified, against the system's authorities and, when the
+    environment names one in QUINTARA_STORE_CA, that file's as well. Connecting is
+    limited in time, a transfer that stalls is given up, an answer larger than its cap is
+    cut off and counts as failed, and a transfer ends soon after shouldStop says so.
+
+    JUCE's URL streams are not used: they keep no cookies and drop a redirect's headers.
+    Any thread; a request blocks its caller until it ends.
+*/
+class HttpClient
+{
+public:
+    using Fields = std::vector<std::pair<juce::String, juce::String>>;
+
+    struct Options
+    {
+        /** Answers longer than this are cut off and fail. */
+        juce::int64 maxBytes = 4 * 1024 * 1024;
+        int connectTimeoutSeconds = 15;
+        /** A transfer that moves no byte for this long is given up. */
+        int stallTimeoutSeconds = 30;
+        /** Polled while the transfer runs; true aborts it. */
+        std::function<bool()> shouldStop;
+        /** When set, the body goes here instead of into Response::body; returning false
+            aborts the transfer. Called on the requesting thread. */
+        std::function<bool (const void* data, size_t size)> sink;
+        /** Told of the bytes received so far. */
+        std::function<void (juce::int64 received, juce::int64 expected)> progress;
+    };
+
+    struct Response
+    {
+        /** True when the transfer ran to its end without a network or TLS error; the
+            status may still be an error page. */
+        bool completed = false;
+        long status = 0;
+        juce::String error;
+        juce::MemoryBlock body;
+        /** Bytes of body received (also when they went to a sink). */
+        juce::int64 bytesReceived = 0;
+        /** The Content-Length of the last answer, -1 when it gave none. */
+        juce::int64 contentLength = -1;
+        bool aborted = false;
+        bool tooLarge = false;
+
+        bool succeeded() const noexcept { return completed && status >= 200 && status < 300; }
+        /** The body as UTF-8 text; empty unless the request succeeded. */
+        juce::String text() const;
+    };
+
+    static Response get (const juce::String& address);
+    static Response get (const juce::String& address, const Options& options);
+
+    /** Posts the fields, in order, as an application/x-www-form-urlencoded body. */
+    static Response postForm (const juce::String& address, const Fields& fields);
+    static Response postForm (const juce::String& address, const Fields& fields, const Options& options);
+
+    /** "name=value&..." with both %-escaped (everything but letters, digits and "-._~"). */
+    static juce::String encodeForm (const Fields& fields);
+
+    /** Splits an address at '?' into the address without its query and the unescaped
+        query pairs, in order. */
+    static std::pair<juce::String, Fields> splitQuery (const juce::String& address);
+
+    /** Forgets every cookie of the run (tests). */
+    static void clearCookies();
+
+    static constexpr const char* caVariable = "QUINTARA_STORE_CA";
+
+private:
+    static Response perform (const juce::String& address, const juce::String* postBody, const Options& options);
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "store/AppVersion.h"
+#include "store/HttpClient.h"
+
+#include <functional>
+
+/** The exchanges with the store's web server: logging in, creating an account, asking for
+    the latest version, and the addresses of the catalogue and of a piece's package. Every
+    address is the configured store origin followed by a fixed path; with no store
+    configured nothing is sent and every exchange fails as without a connection.
+
+    No GUI: the dialogs around these exchanges are ServerCommunication's. Any thread; each
+    call blocks until its requests end.
+*/
+class StoreClient
+{
+public:
+    enum LoginResult
+    {
+        loggedIn = 0,
+        wrongLoginData = 1,
+        noConnection = 2
+    };
+
+    /** GETs the login page for its form token, then posts password, email and token. */
+    static LoginResult login (const juce::String& email, const juce::String& password);
+
+    struct SignUpForm
+    {
+        juce::String familyName, givenName, email, password1, password2;
+        bool termsAccepted = false;
+    };
+
+    enum class FormProblem
+    {
+        none,
+        passwordsDiffer,
+        fieldsMissing,
+        termsNotAccepted
+    };
+
+    /** The first thing wrong with the form, in the order the user is told of them. */
+    static FormProblem checkForm (const SignUpForm& form);
+
+    struct SignUpOutcome
+    {
+        bool created = false;
+        /** The message box's title and message when the account was not created. */
+        juce::String title, message;
+    };
+
+    /** Sends the form when checkForm finds nothing wrong (nothing is sent otherwise) and
+        tells what happened. */
+    static SignUpOutcome signUp (const SignUpForm& form);
+
+    /** The server's announcement of the latest version, if it made a valid one. */
+    static std::optional<AppVersion::Announcement> fetchLatestVersion (std::function<bool()> shouldStop = {});
+
+    /** Whether a catalogue id may go into an address: 1 to 128 of letters, digits, '-',
+        '_' and '.', and not only dots. */
+    static bool isSafeCatalogueId (const juce::String& id);
+
+    static juce::String loginAddress();
+    static juce::String signUpPageAddress();
+    static juce::String signUpFormAddress();
+    static juce::String termsAddress();
+    static juce::String versionCheckAddress();
+    static juce::String catalogueAddress();
+    /** The package address of a catalogue id; empty for an unsafe id. */
+    static juce::String packageAddress (const juce::String& id);
+
+    static constexpr const char* cannotConnectTitle = "Quintara cannot connect to the server.";
+    static constexpr const char* cannotConnectMessage = "Please verify your connection.";
+};
