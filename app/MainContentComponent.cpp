@@ -54,6 +54,7 @@ MainContentComponent::MainContentComponent() : engine (InstrumentPlayer::getInst
 MainContentComponent::~MainContentComponent()
 {
     stopTimer();
+    storeWindows.reset();
     if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
         loader->removeChangeListener (this);
     if (auto* store = PieceDataManager::getInstanceWithoutCreating())
@@ -207,6 +208,8 @@ void MainContentComponent::setUp()
     for (auto* held : { labelledNextBar.get(), labelledPreviousBar.get(), labelledRewind.get(), labelledFastForward.get() })
         held->setOverColour (juce::Colour (captionColour));
 
+    storeWindows = std::make_unique<StoreWindows> ([this] (const juce::KeyPress& key) { return keyPressed (key); });
+
     // No device is not an error: the window works and stays silent.
     setAudioChannels (0, 2);
 
@@ -228,7 +231,10 @@ void MainContentComponent::setUp()
     menuBar = std::make_unique<QuinMenuBarComponent>();
     addAndMakeVisible (*menuBar);
     addKeyListener (menuBar.get());
+    menuBar->getLibraryMenu().openStore = [this] { storeWindows->showStore(); };
     resized();
+
+    storeWindows->start();
 }
 
 void MainContentComponent::setPlaying (bool shouldPlay)
@@ -362,6 +368,11 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     if (mods.isCtrlDown() && (key.getKeyCode() == '=' || key.getKeyCode() == '-'))
     {
         labelledSpeed->nudge (key.getKeyCode() == '=' ? 5.0 : -5.0);
+        return true;
+    }
+    if (key == juce::KeyPress ('m') && storeWindows != nullptr)
+    {
+        storeWindows->toggleStore();
         return true;
     }
     if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))

@@ -6,6 +6,7 @@
 #include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
 #include "bookmarks/QuinMenuBarComponent.h"
+#include "store/StoreWindows.h"
 #include "transport/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
 
@@ -70,6 +71,9 @@ public:
     /** The menu bar with the library and bookmark menus. */
     QuinMenuBarComponent* getMenuBar() const noexcept { return menuBar.get(); }
 
+    /** The store window (hidden until asked for) and the welcome window. */
+    StoreWindows* getStoreWindows() const noexcept { return storeWindows.get(); }
+
 private:
     MainContentComponent();
     void setUp();
@@ -88,6 +92,7 @@ private:
     PlaybackEngine& engine;
     SectionShortcuts sectionShortcuts;
     std::unique_ptr<QuinMenuBarComponent> menuBar;
+    std::unique_ptr<StoreWindows> storeWindows;
     juce::File scorePath;
     int shownTrackState = 0;
 

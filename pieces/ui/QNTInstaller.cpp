@@ -38,33 +38,36 @@ void QNTInstaller::installPackage (const juce::String& path)
     launchThread();
 }
 
+void QNTInstaller::closeBeforeReplacing (const PieceId& piece)
+{
+    // The open piece's tracks read from the folder about to go: close it first, on the
+    // message thread, and wait for that.
+    auto close = [piece] {
+        auto* loader = GlobalPieceLoader::getInstance();
+        if (loader->isPieceOpen() && loader->getCurrentPiece() == piece)
+            loader->closePiece();
+    };
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        close();
+        return;
+    }
+    // Open files survive a rename and an unlink on Linux, so a message thread that does
+    // not answer in time only delays the closing.
+    auto done = std::make_shared<juce::WaitableEvent>();
+    juce::MessageManager::callAsync ([close, done] {
+        close();
+        done->signal();
+    });
+    done->wait (5000);
+}
+
 bool QNTInstaller::install (const juce::String& path)
 {
     PackageInstaller::Options options;
     options.status = [this] (const juce::String& text) { setStatusMessage (text); };
     options.shouldStop = [this] { return threadShouldExit(); };
-    options.beforeReplacing = [] (const PieceId& piece) {
-        // The open piece's tracks read from the folder about to go: close it first, on the
-        // message thread, and wait for that.
-        auto close = [piece] {
-            auto* loader = GlobalPieceLoader::getInstance();
-            if (loader->isPieceOpen() && loader->getCurrentPiece() == piece)
-                loader->closePiece();
-        };
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        {
-            close();
-            return;
-        }
-        // Open files survive a rename and an unlink on Linux, so a message thread that does
-        // not answer in time only delays the closing.
-        auto done = std::make_shared<juce::WaitableEvent>();
-        juce::MessageManager::callAsync ([close, done] {
-            close();
-            done->signal();
-        });
-        done->wait (5000);
-    };
+    options.beforeReplacing = closeBeforeReplacing;
 
     lastResult = PackageInstaller::install (juce::File (path), options);
     succeeded = lastResult.ok;

@@ -30,6 +30,10 @@ public:
 
     bool hasSucceeded() const noexcept { return succeeded; }
 
+    /** Closes the piece when it is the open one, on the message thread, before its folder
+        is replaced; from another thread it waits for that (up to 5 s). */
+    static void closeBeforeReplacing (const PieceId& piece);
+
     static constexpr const char* windowTitle = "importing QNT, this operation can take several minutes";
     static constexpr const char* successTitle = "Your file has been succesfully copied to your Library.";
 

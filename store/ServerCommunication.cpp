@@ -1,0 +1,183 @@
+#include "store/ServerCommunication.h"
+
+#include "core/DesktopLauncher.h"
+#include "localisation/Captions.h"
+#include "localisation/StoreAddress.h"
+#include "store/LoginStore.h"
+
+JUCE_IMPLEMENT_SINGLETON (ServerCommunication)
+
+namespace
+{
+/** The terms toggle with its link beside it, the sign-up window's custom component. */
+class TermsComponent : public juce::Component
+{
+public:
+    TermsComponent()
+    {
+        toggle.setButtonText (getCaption ("DOWNLOAD_POPUP_SIGNUP_ACCEPT_TERMS"));
+        toggle.setClickingTogglesState (true);
+        toggle.setToggleState (false, juce::dontSendNotification);
+        addAndMakeVisible (toggle);
+        link.setButtonText ("Terms and Conditions");
+        link.onClick = [] {
+            if (auto* server = ServerCommunication::getInstanceWithoutCreating())
+                server->openAddress (StoreClient::termsAddress());
+        };
+        addAndMakeVisible (link);
+        setSize (520, 40);
+    }
+
+    void resized() override
+    {
+        toggle.setBounds (40, 10, 225, 25);
+        link.setBounds (toggle.getRight(), toggle.getY(), 250, 20);
+    }
+
+    juce::ToggleButton toggle;
+    juce::HyperlinkButton link;
+};
+} // namespace
+
+ServerCommunication::ServerCommunication() : juce::Thread ("CheckingUpdate")
+{
+    runSignUpDialog = [this] (StoreClient::SignUpForm& form) { return runSignUpWindow (form); };
+    showWarning = [] (const juce::String& title, const juce::String& message) {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+    };
+    // Asynchronous: a modal loop run from the timer would keep the application from
+    // quitting while the alert is open.
+    showVersionAlert = [] (const juce::String& version, std::function<void (int)> done) {
+        // Download answers to Return (1), Later to Escape (0).
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                          .withTitle (getCaption ("MORE_RECENT_VERSION_AVAILABLE"))
+                                          .withMessage (getCaption ("LAST_VERSION") + " : " + version)
+                                          .withButton (getCaption ("DOWNLOAD"))
+                                          .withButton (getCaption ("LATER")),
+                                      std::move (done));
+    };
+    openAddress = [] (const juce::String& address) { DesktopLauncher::openAddress (address); };
+}
+
+ServerCommunication::~ServerCommunication()
+{
+    stopTimer();
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+    clearSingletonInstance();
+}
+
+void ServerCommunication::startVersionCheck()
+{
+    if (! isThreadRunning())
+        startThread();
+    startTimer (versionTimerMs);
+}
+
+void ServerCommunication::run()
+{
+    const auto announcement = StoreClient::fetchLatestVersion ([this] { return threadShouldExit(); });
+    if (! announcement)
+        return;
+    const std::lock_guard<std::mutex> lock (versionLock);
+    latestVersion = announcement->version;
+    downloadPageAddress = announcement->downloadPage;
+}
+
+juce::String ServerCommunication::getLatestVersion() const
+{
+    const std::lock_guard<std::mutex> lock (versionLock);
+    return latestVersion;
+}
+
+void ServerCommunication::timerCallback()
+{
+    if (isThreadRunning())
+        return;
+
+    juce::String version, address;
+    {
+        const std::lock_guard<std::mutex> lock (versionLock);
+        version = latestVersion;
+        address = downloadPageAddress;
+    }
+    if (versionAnnounced || ! AppVersion::isNewerVersion (version, AppVersion::current))
+        return;
+
+    stopTimer();
+    versionAnnounced = true;
+    showVersionAlert (version, [this, address] (int result) {
+        if (result != 0)
+            openAddress (address);
+    });
+}
+
+int ServerCommunication::login (const juce::String& email, const juce::String& password)
+{
+    const auto result = StoreClient::login (email, password);
+    loggedIn = result == StoreClient::loggedIn;
+    return (int) result;
+}
+
+int ServerCommunication::signUp (juce::String& email, juce::String& password)
+{
+    StoreClient::SignUpForm form;
+    for (;;)
+    {
+        if (runSignUpDialog (form) == 2)
+            return 3;
+
+        email = form.email;
+        password = form.password1;
+        const auto outcome = StoreClient::signUp (form);
+        loggedIn = outcome.created;
+        if (outcome.created)
+            return 0;
+        showWarning (outcome.title, outcome.message);
+    }
+}
+
+int ServerCommunication::runSignUpWindow (StoreClient::SignUpForm& form)
+{
+    juce::AlertWindow window (getCaption ("DOWNLOAD_POPUP_SIGNUP_H"), {}, juce::MessageBoxIconType::NoIcon);
+    window.addTextEditor ("FamilyName", form.familyName, getCaption ("DOWNLOAD_POPUP_SIGNUP_FAMILY_NAME"));
+    window.addTextEditor ("GivenName", form.givenName, getCaption ("DOWNLOAD_POPUP_SIGNUP_GIVEN_NAME"));
+    window.addTextEditor ("email", form.email, "Email");
+    window.addTextEditor ("password1", form.password1, getCaption ("PASSWORD"), true);
+    window.addTextEditor ("password2", form.password2, getCaption ("DOWNLOAD_POPUP_SIGNUP_VERIFY_PASSWORD"), true);
+    TermsComponent terms;
+    terms.toggle.setToggleState (form.termsAccepted, juce::dontSendNotification);
+    window.addCustomComponent (&terms);
+    window.addButton (getCaption ("CANCEL"), 2, juce::KeyPress (juce::KeyPress::escapeKey));
+    window.addButton (getCaption ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+
+    const int result = window.runModalLoop();
+    form.familyName = window.getTextEditorContents ("FamilyName");
+    form.givenName = window.getTextEditorContents ("GivenName");
+    form.email = window.getTextEditorContents ("email");
+    form.password1 = window.getTextEditorContents ("password1");
+    form.password2 = window.getTextEditorContents ("password2");
+    form.termsAccepted = terms.toggle.getToggleState();
+    window.removeCustomComponent (0);
+    return result;
+}
+
+void ServerCommunication::openUserManual()
+{
+    if (const auto address = StoreAddress::userManualAddress(); address.isNotEmpty())
+        openAddress (address);
+}
+
+void ServerCommunication::storeLogin (const juce::String& email, const juce::String& password)
+{
+    // A failure to write is not reported: the window shows the login all the same.
+    LoginStore::store (email, password);
+    if (onLoginStored)
+        onLoginStored (email, password);
+}
+
+void ServerCommunication::loadLogin (juce::String& email, juce::String& password)
+{
+    LoginStore::load (email, password);
+}

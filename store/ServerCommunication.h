@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "store/AppVersion.h"
+#include "store/StoreClient.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+/** The process-wide link to the store: the logged-in state, logging in and signing up
+    with their dialogs, the start-up version check, and the stored login.
+
+    The version check's request runs on this object's worker thread ("CheckingUpdate");
+    its answer is handed over under a lock and shown by the 500 ms timer on the message
+    thread. Everything else runs on the message thread and blocks it for its requests.
+*/
+class ServerCommunication : private juce::Thread,
+                            private juce::Timer
+{
+public:
+    ServerCommunication();
+    ~ServerCommunication() override;
+
+    JUCE_DECLARE_SINGLETON (ServerCommunication, false)
+
+    /** Starts the worker unless it runs, and (re)starts the 500 ms timer. */
+    void startVersionCheck();
+
+    /** 0 logged in, 1 wrong login data, 2 no connection; sets the logged-in state. */
+    int login (const juce::String& email, const juce::String& password);
+
+    /** Runs the sign-up dialog until an account is created (0, with what the user
+        entered) or the user cancels (3). */
+    int signUp (juce::String& email, juce::String& password);
+
+    bool isLoggedIn() const noexcept { return loggedIn.load(); }
+
+    void openUserManual();
+    juce::String getCatalogueAddress() const { return StoreClient::catalogueAddress(); }
+
+    /** Writes the login file, then tells onLoginStored (the download window shows it). */
+    void storeLogin (const juce::String& email, const juce::String& password);
+    void loadLogin (juce::String& email, juce::String& password);
+
+    /** The latest version the server announced, empty until one was read. */
+    juce::String getLatestVersion() const;
+
+    //==============================================================================
+    /** Told when a login was stored; message thread. */
+    std::function<void (const juce::String& email, const juce::String& password)> onLoginStored;
+
+    /** The sign-up dialog: fills the form and returns 1 for OK, 2 for Cancel. Replaceable
+        so that tests can answer it. */
+    std::function<int (StoreClient::SignUpForm&)> runSignUpDialog;
+    /** A warning box (title, message). */
+    std::function<void (const juce::String&, const juce::String&)> showWarning;
+    /** Shows the newer-version alert without blocking; it calls its second argument with
+        1 for Download and 0 for Later. */
+    std::function<void (const juce::String& version, std::function<void (int)>)> showVersionAlert;
+    /** Opens an address in the browser. */
+    std::function<void (const juce::String&)> openAddress;
+
+    static constexpr int versionTimerMs = 500;
+
+private:
+    void run() override;
+    void timerCallback() override;
+
+    int runSignUpWindow (StoreClient::SignUpForm& form);
+
+    std::atomic<bool> loggedIn { false };
+    bool versionAnnounced = false;
+    mutable std::mutex versionLock;
+    juce::String latestVersion, downloadPageAddress;
+
+    JUCE_DECLARE_NON_COPYABLE (ServerCommunication)
+};

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The store through the window system, against the tests' TLS store server: the first
+# start shows the welcome window; closing it opens the store window; logging in shows
+# "Logged-In" and stores the login; a piece is downloaded and installed and shows in the
+# library menu; M hides and shows the store window. The next start shows no welcome, and
+# the newer version the server then announces sends its address to a stand-in xdg-open.
+# Screenshots go to the artifact folder.
+#
+#     store-window.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+
+visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
+
+scenario() {
+    "$app" > "$work/first.log" 2>&1 &
+    local pid=$!
+    local player
+    player=$(find_window "Main Controller" 20)
+    [ -n "$player" ] || { cat "$work/first.log" >&2; fail "the player window did not appear"; }
+
+    local welcome
+    welcome=$(visible Tutorial)
+    [ -n "$welcome" ] || fail "the welcome window is not shown at the first start"
+    [ -n "$(visible 'Download Window')" ] && fail "the store window is shown before the welcome window is closed"
+    import -window "$welcome" "$artifacts/store-welcome.png"
+    grep -q 'TUTORIAL_LEVEL value="1"' "$HOME/.config/Quintara/appDatas.xml" || fail "the welcome window was not recorded"
+    xdotool mousemove --window "$welcome" 13 13 click 1
+    sleep 1
+    [ -z "$(visible Tutorial)" ] || fail "the welcome window did not close"
+    local store
+    store=$(visible 'Download Window')
+    [ -n "$store" ] || fail "closing the welcome window did not open the store window"
+    sleep 2
+    import -window "$store" "$artifacts/store-catalogue.png"
+
+    # The login panel: email, password, the login button.
+    xdotool mousemove --window "$store" 806 11 click 1 key ctrl+a type "ada@example.org"
+    xdotool mousemove --window "$store" 806 36 click 1 key ctrl+a type "pw"
+    xdotool mousemove --window "$store" 908 14 click 1
+    sleep 1.5
+    import -window "$store" "$artifacts/store-logged-in.png"
+    [ -s "$HOME/.config/Quintara/account/login" ] || fail "the login was not stored"
+    [ "$(stat -c %a "$HOME/.config/Quintara/account/login")" = 600 ] || fail "the login file is readable by others"
+
+    # The first row's status cell: a click selects it, a second one downloads.
+    xdotool mousemove --window "$store" 875 140 click 1
+    sleep 0.7
+    xdotool mousemove --window "$store" 875 140 click 1
+    local piece="$HOME/Documents/Quintara/Library/QuintaraLib/Bach/Bach_Suite_One.qnt"
+    for _ in $(seq 1 100); do [ -f "$piece/QuinMeta.qntb" ] && break; sleep 0.2; done
+    [ -f "$piece/QuinMeta.qntb" ] || { cat "$work/first.log" >&2; fail "the downloaded piece was not installed"; }
+    sleep 1
+    import -window "$store" "$artifacts/store-installed.png"
+
+    # M hides the store window and shows it again.
+    xdotool windowfocus --sync "$player" key m
+    sleep 0.7
+    [ -z "$(visible 'Download Window')" ] || fail "M did not hide the store window"
+    xdotool windowfocus --sync "$player" key m
+    sleep 0.7
+    [ -n "$(visible 'Download Window')" ] || fail "M did not show the store window"
+    xdotool windowfocus --sync "$player" key m
+    sleep 0.5
+
+    # The library menu (key C) lists the downloaded piece under the store library.
+    xdotool windowfocus --sync "$player" key c
+    sleep 1
+    import -window root "$artifacts/store-library-menu.png"
+    xdotool key Escape
+    sleep 0.5
+    quit_with_alt_f4 "$player" "$pid"
+
+    # The next start: no welcome window; the server now announces a newer version, whose
+    # download page goes to the browser.
+    printf '{"version": "1.1.4 %s/get"}' "$STORE" > "$STORE_ROOT/config.json"
+    "$app" > "$work/second.log" 2>&1 &
+    pid=$!
+    player=$(find_window "Main Controller" 20)
+    [ -n "$player" ] || fail "the player window did not appear the second time"
+    local alert
+    alert=$(find_window "A more recent version of Quintara is available." 20)
+    [ -n "$alert" ] || fail "the newer version was not announced"
+    sleep 0.5
+    import -window "$alert" "$artifacts/store-version-alert.png"
+    xdotool windowfocus --sync "$alert" key Return
+    sleep 1
+    [ -z "$(visible 'A more recent version of Quintara is available.')" ] || fail "the version alert stayed open"
+    grep -qx "$STORE/get" "$work/xdg-open.log" || fail "the download page did not reach the browser: $(cat "$work/xdg-open.log" 2>/dev/null)"
+
+    [ -z "$(visible Tutorial)" ] || fail "the welcome window was shown again"
+    [ -z "$(visible 'Download Window')" ] || fail "the store window was shown at start"
+    quit_with_alt_f4 "$player" "$pid"
+}
+
+if [ "${1:-}" = "--scenario" ]; then
+    scenario
+    exit 0
+fi
+
+isolated_session "$1" "${2:-}"
+
+# The store: a TLS server of its own with one piece, an account and a newer version.
+mkdir -p "$work/store"
+/usr/bin/python3 "$here/../store/store_server.py" "$work/store" > "$work/store.log" 2>&1 &
+for _ in $(seq 1 100); do [ -s "$work/store/port" ] && break; sleep 0.2; done
+[ -s "$work/store/port" ] || fail "the store server did not start: $(cat "$work/store.log")"
+export STORE="https://127.0.0.1:$(cat "$work/store/port")"
+export QUINTARA_STORE_URL=$STORE QUINTARA_STORE_CA=$work/store/ca.pem STORE_ROOT=$work/store
+/usr/bin/python3 - "$work/store" "$here/../tools" "$STORE" <<'PY'
+import json, os, pathlib, sys
+root, tools, store = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
+sys.path.insert(0, tools)
+import zipfile
+import make_hostile_packages as m
+name = "Bach_Suite_One.qnt"
+# Stored, and noise: the package is larger than a million bytes, as a real piece is.
+with zipfile.ZipFile(root / "packages" / "p1", "w", zipfile.ZIP_STORED) as z:
+    z.writestr(f"{name}/QuinMeta.qntb", m.meta())
+    z.writestr(f"{name}/Audio Files/001_flute.wav", m.wav(10) + os.urandom(1100000))
+size = (root / "packages" / "p1").stat().st_size
+(root / "catalogue.xml").write_text(
+    "<library><item><id>p1</id><pkg-filename>" + name + "</pkg-filename><pkg-filesize>" + str(size) +
+    "</pkg-filesize><name-en>Suite One</name-en><period-en>Baroque</period-en><year-composed>1720</year-composed>"
+    "<form-en>Suite</form-en><released-on>2016-5-24</released-on></item></library>")
+(root / "accounts.json").write_text(json.dumps({"ada@example.org": "pw"}))
+(root / "config.json").write_text(json.dumps({"version": f"1.1.3 {store}/get"}))
+PY
+
+# The browser: a stand-in that writes down what it is handed.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s/xdg-open.log"\n' "$work" > "$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+# English is chosen already: no language chooser.
+mkdir -p "$HOME/.config/Quintara"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<SETTINGS>\n  <LANGUAGE value="0"/>\n</SETTINGS>\n' > "$HOME/.config/Quintara/settings.xml"
+echo "pcm.!default { type null }" > "$HOME/.asoundrc"
+
+xvfb-run -a -s "-screen 0 1280x900x24 -noreset" bash -c '
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
+    done
+    exec bash "$0" --scenario
+' "$0"
+echo "store window: welcome, version alert, login, download and M shortcut as expected"
