@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "store/CatalogueFetcher.h"
 #include "store/HttpClient.h"
 #include "store/PieceDownloader.h"
@@ -12,6 +14,13 @@
 // share, as the window's timer does: ThreadSanitizer reports any unguarded access.
 TEST (StoreConcurrency, CatalogueWorkerDownloaderAndReaderTogether)
 {
+    // Without TZ, glibc's mktime frees and copies its zone name on every call under a lock
+    // of its own that ThreadSanitizer cannot see; the catalogue's release dates and the
+    // installer's archive dates would be reported as a race inside the C library. With TZ
+    // naming the zone file, the name is read once, here.
+    ::setenv ("TZ", ":/etc/localtime", 0);
+    ::tzset();
+
     auto& server = StoreTestServer::shared();
     ASSERT_TRUE (server.isRunning());
     server.useAsStore();
