@@ -10,7 +10,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libgl-dev libx11-dev libxext-dev libxinerama-dev
   libxrandr-dev libxcursor-dev libxcomposite-dev libjpeg-dev libpng-dev zlib1g-dev libgtk-3-dev
   googletest libgtest-dev libgmock-dev clang libclang-rt-dev
-  xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick alsa-utils sox flac python3 python3-numpy
+  xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick alsa-utils sox flac python3 python3-numpy openssl
   lilypond fluidsynth fluid-soundfont-gm python3-mido bc
   fonts-dejavu-core fonts-dejavu-extra shared-mime-info desktop-file-utils
 )
