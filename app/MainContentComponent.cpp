@@ -1,6 +1,7 @@
 #include "app/MainContentComponent.h"
 
 #include "core/DesktopLauncher.h"
+#include "bookmarks/BookmarkDescriptionComponent.h"
 #include "bookmarks/BookmarksManager.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "pieces/EngineObjects.h"
@@ -67,6 +68,10 @@ MainContentComponent::~MainContentComponent()
     if (menuBar != nullptr)
         removeKeyListener (menuBar.get());
     menuBar.reset();
+    // Texts typed into the drawer are kept at quit.
+    if (drawer != nullptr)
+        drawer->saveEdits();
+    drawer.reset();
     QNTInstaller::deleteInstance();
     InstrumentPlayer::deleteInstance();
     BookmarksManager::deleteInstance();
@@ -151,6 +156,9 @@ void MainContentComponent::setUp()
     drawerButton.addListener (this);
     drawerButton.setEnabled (false);
     addAndMakeVisible (drawerButton);
+    drawer = std::make_unique<TiroirComponent>();
+    drawer->setThirdColumn (std::make_unique<BookmarkDescriptionComponent>());
+    addChildComponent (*drawer);
 
     setUpImageButton (rewindButton, "rewind", "Rewind");
     rewindButton.addShortcut (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 0));
@@ -294,6 +302,15 @@ void MainContentComponent::resized()
     InstrumentPlayer::getInstance()->setBounds (5, 37, w, 60);
     if (menuBar != nullptr)
         menuBar->setBounds (18, 0, w - 36, 22);
+    if (drawer != nullptr)
+    {
+        const int h = (int) std::ceil (juce::jmax (drawer->getDrawerHeight(), 0.0f));
+        drawer->setBounds (18, 147, w - 36, h);
+        // The window follows the drawer; closed, it has its own height.
+        const int wanted = drawerOpenness > 0.0f ? (int) (drawerOpenness * (float) h + (float) closedHeight - 2.0f) : closedHeight;
+        if (getHeight() != wanted)
+            setSize (w, wanted);
+    }
     drawerButton.setBounds (7, 130, 15, 15);
     closePicture.setBounds (w - 16, 3, 12, 16);
     closeButton.setBounds (w - 18, 0, 17, 22);
@@ -310,6 +327,13 @@ void MainContentComponent::mouseMove (const juce::MouseEvent& e)
 
 void MainContentComponent::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+    {
+        if (mainMenu != nullptr)
+            mainMenu->showMenu (this);
+        return;
+    }
+
     resizeMode = EdgeResizer::modeForPress (e.x, getWidth());
     boundsAtMouseDown = getBounds();
 
@@ -393,6 +417,8 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         quitApplication();
     else if (button == &prefButton)
         SettingsManager::getInstance()->showPreferences();
+    else if (button == &drawerButton)
+        drawerOpen = ! drawerOpen; // the timer animates
     else if (button == &scoreButton)
         DesktopLauncher::openFile (GlobalPieceLoader::getInstance()->mainScoreFile()); // checked again as it opens
 }
@@ -447,6 +473,34 @@ void MainContentComponent::sliderDragEnded (juce::Slider* slider)
     engine.requestStretching ((int) speedKnob.getValue());
 }
 
+void MainContentComponent::layOutDrawer()
+{
+    drawerButton.setTransform (juce::AffineTransform::rotation (drawerOpenness * juce::MathConstants<float>::pi,
+                                                                (float) drawerButton.getBounds().getCentreX(),
+                                                                (float) drawerButton.getBounds().getCentreY()));
+    resized();
+}
+
+void MainContentComponent::animateDrawer()
+{
+    if (drawer == nullptr)
+        return;
+
+    if (drawerOpen && drawerOpenness < 1.0f)
+    {
+        drawer->setVisible (true);
+        drawerOpenness = juce::jmin (drawerOpenness + 0.1f, 1.0f);
+        layOutDrawer();
+    }
+    else if (! drawerOpen && drawerOpenness > 0.0f)
+    {
+        drawerOpenness = juce::jmax (drawerOpenness - 0.1f, 0.0f);
+        layOutDrawer();
+        if (drawerOpenness <= 0.0f)
+            drawer->setVisible (false);
+    }
+}
+
 void MainContentComponent::timerCallback()
 {
     // The play button comes back when the piece stops by itself.
@@ -464,4 +518,6 @@ void MainContentComponent::timerCallback()
             playButton.setEnabled (true);
         }
     }
+
+    animateDrawer();
 }

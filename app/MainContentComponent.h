@@ -6,6 +6,8 @@
 #include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
 #include "bookmarks/QuinMenuBarComponent.h"
+#include "localisation/NativeMenuBarModel.h"
+#include "pieces/ui/drawer/TiroirComponent.h"
 #include "transport/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
 
@@ -70,6 +72,14 @@ public:
     /** The menu bar with the library and bookmark menus. */
     QuinMenuBarComponent* getMenuBar() const noexcept { return menuBar.get(); }
 
+    /** The information drawer, and how far it is open (0 to 1). */
+    TiroirComponent* getDrawer() const noexcept { return drawer.get(); }
+    bool isDrawerOpen() const noexcept { return drawerOpen; }
+    float getDrawerOpenness() const noexcept { return drawerOpenness; }
+
+    /** The application's menu, shown on a right click on the window. Not owned. */
+    void setMainMenu (NativeMenuBarModel* model) noexcept { mainMenu = model; }
+
 private:
     MainContentComponent();
     void setUp();
@@ -88,6 +98,14 @@ private:
     PlaybackEngine& engine;
     SectionShortcuts sectionShortcuts;
     std::unique_ptr<QuinMenuBarComponent> menuBar;
+    std::unique_ptr<TiroirComponent> drawer;
+    NativeMenuBarModel* mainMenu = nullptr;
+    bool drawerOpen = false;
+    float drawerOpenness = 0.0f;
+
+    void animateDrawer();
+    /** The drawer's place, the button's turn and the window's height for the openness. */
+    void layOutDrawer();
     juce::File scorePath;
     int shownTrackState = 0;
 
