@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The information drawer and the application menu as a user meets them: D slides the
 # drawer open under the player and the window grows to the drawer's height plus 148; the
-# strip at the drawer's bottom drags it taller; a right click on the window opens the
+# strip at the drawer's bottom drags it taller; a document's right-button menu; a right click on the window opens the
 # application menu, whose "About Quintara" shows the 500 x 300 About window; its cross
 # hides it. Screenshots go to the artifact folder.
 #
@@ -38,6 +38,16 @@ scenario() {
     open_height=$(height_of "$player")
     [ "$open_height" = "348" ] || fail "with the drawer open the window is $open_height high, not 200 + 148"
     import -window "$player" "$artifacts/drawer-open.png"
+
+    # The user's PDF in the documents column: its right-button menu offers all three.
+    xdotool mousemove --window "$player" 380 227 click 3
+    sleep 1
+    [ "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | wc -l)" -ge 1 ] || fail "no menu on the document"
+    import -window root "$artifacts/document-menu.png"
+    xdotool key Escape
+    sleep 0.5
+    xdotool mousemove --window "$player" 300 28 click 1
+    sleep 0.5
 
     # The application menu on a right click on the window's face; About is its third row.
     xdotool mousemove --window "$player" 300 28 click 3
@@ -99,6 +109,8 @@ with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
     w.writeframes(struct.pack("<hh", 1000, 1000) * 44100)
 PY
+mkdir -p "$piece/Resources/User"
+printf '%%PDF-1.4\n' > "$piece/Resources/User/Lesson notes.pdf"
 
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
     for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
