@@ -15,6 +15,7 @@
 #include "transport/BarNavigator.h"
 #include "audio/DeviceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
+#include "views/ControllerWindowsContainer.h"
 
 namespace
 {
@@ -65,6 +66,10 @@ MainContentComponent::~MainContentComponent()
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
     QNTInstaller::deleteInstance();
+    // The stage and the mixer listen to the catalogue's nodes: they go first.
+    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+        views->removeKeyListener (this);
+    ControllerWindowsContainer::deleteInstance();
     InstrumentPlayer::deleteInstance();
     BookmarksManager::deleteInstance();
     CurrentBookmarkList::deleteInstance();
@@ -220,6 +225,9 @@ void MainContentComponent::setUp()
     addKeyListener (this);
     InstrumentMapper::getInstance();
     addKeyListener (&sectionShortcuts);
+
+    // The views window (stage and mixer, whose timer computes the levels) exists from here.
+    ControllerWindowsContainer::getInstance()->addKeyListener (this);
 }
 
 void MainContentComponent::setPlaying (bool shouldPlay)
@@ -353,6 +361,11 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
         labelledSpeed->nudge (key.getKeyCode() == '=' ? 5.0 : -5.0);
         return true;
     }
+    if (key == juce::KeyPress ('o'))
+    {
+        orchestraButton.triggerClick();
+        return true;
+    }
     if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))
     {
         quitApplication();
@@ -382,6 +395,8 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         quitApplication();
     else if (button == &prefButton)
         SettingsManager::getInstance()->showPreferences();
+    else if (button == &orchestraButton)
+        showViews (! orchestraButton.getToggleState());
     else if (button == &scoreButton)
         DesktopLauncher::openFile (GlobalPieceLoader::getInstance()->mainScoreFile()); // checked again as it opens
 }
@@ -403,7 +418,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     scoreButton.setEnabled (scorePath.existsAsFile());
 
     // A user's own stereo recording has no orchestra to show.
-    orchestraButton.setEnabled (! loader->getCurrentPiece().isUser);
+    const bool hasOrchestra = ! loader->getCurrentPiece().isUser;
+    orchestraButton.setEnabled (hasOrchestra);
+    if (! hasOrchestra)
+        showViews (false);
 }
 
 void MainContentComponent::buttonStateChanged (juce::Button* button)
@@ -453,4 +471,16 @@ void MainContentComponent::timerCallback()
             playButton.setEnabled (true);
         }
     }
+
+    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+        orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);
+}
+
+void MainContentComponent::showViews (bool shouldShow)
+{
+    orchestraButton.setToggleState (shouldShow, juce::dontSendNotification);
+    auto* views = ControllerWindowsContainer::getInstance();
+    views->setShown (shouldShow);
+    if (shouldShow)
+        views->setAlwaysOnTop (true);
 }

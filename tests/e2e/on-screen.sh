@@ -22,5 +22,5 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     setxkbmap -query | grep -q "layout: *fr" || { echo "FAIL: the French layout is not set" >&2; exit 1; }
     QUINTARA_ON_SCREEN=1 "$0" --gtest_filter="*OnScreen*" > "$TMPDIR_OUT" 2>&1 || true
     cat "$TMPDIR_OUT"
-    grep -q "\[  PASSED  \] 2 tests" "$TMPDIR_OUT"
+    grep -q "\[  PASSED  \] 3 tests" "$TMPDIR_OUT"
 ' "$tests"
