@@ -479,8 +479,5 @@ void MainContentComponent::timerCallback()
 void MainContentComponent::showViews (bool shouldShow)
 {
     orchestraButton.setToggleState (shouldShow, juce::dontSendNotification);
-    auto* views = ControllerWindowsContainer::getInstance();
-    views->setShown (shouldShow);
-    if (shouldShow)
-        views->setAlwaysOnTop (true);
+    ControllerWindowsContainer::getInstance()->setShown (shouldShow);
 }

@@ -66,6 +66,9 @@ void ControllerWindowsContainer::setShown (bool shouldShow)
 {
     if (shouldShow && ! isOnDesktop())
     {
+        // Above the player while shown. Set before the window has a peer: changing it
+        // later makes a new peer, under an attached OpenGL context's own window.
+        setAlwaysOnTop (true);
         addToDesktop (juce::ComponentPeer::windowHasDropShadow);
         setRenderingEngine (getRenderingEngines().indexOf (openGLEngineName));
     }

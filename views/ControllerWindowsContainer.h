@@ -22,8 +22,8 @@ public:
 
     ~ControllerWindowsContainer() override;
 
-    /** Shows or hides the window; the first show puts it on the desktop and chooses the
-        renderer. */
+    /** Shows or hides the window, which stays above the other windows; the first show
+        puts it on the desktop and chooses the renderer. */
     void setShown (bool shouldShow);
 
     /** The platform's rendering engines and "OpenGL Renderer", last. */

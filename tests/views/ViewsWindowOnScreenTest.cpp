@@ -21,6 +21,17 @@ juce::String windowId (juce::Component& c)
     return juce::String ((juce::int64) (juce::pointer_sized_int) c.getPeer()->getNativeHandle());
 }
 
+/** Runs the message loop until done() or three seconds have passed (an OpenGL context
+    painting in software holds the message thread up now and then). */
+template <typename Done>
+bool waitFor (Done done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        pump (20);
+    return done();
+}
+
 void run (const juce::String& command)
 {
     ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
@@ -42,9 +53,10 @@ size_t coloursOnScreen (juce::Component& c, const juce::File& png)
 }
 } // namespace
 
-// On Xvfb (tests/e2e/on-screen.sh), whose display has no GLX: the O key of the player
-// opens the views window, painted by the normal renderer; Tab switches to the mixer; the
-// close button and the O key hide it again.
+// On Xvfb (tests/e2e/on-screen.sh, whose display has no GLX): the O key of the player
+// opens the views window, which paints with the normal renderer where there is no OpenGL
+// (and through OpenGL where there is); Tab switches to the mixer; the close button and
+// the O key hide it again.
 TEST (ViewsWindowOnScreen, TheOKeyOpensTheViewsAndTabSwitchesThem)
 {
     if (std::getenv ("QUINTARA_ON_SCREEN") == nullptr)
@@ -59,12 +71,17 @@ TEST (ViewsWindowOnScreen, TheOKeyOpensTheViewsAndTabSwitchesThem)
 
     run ("xdotool windowfocus --sync " + windowId (*player) + " key --clearmodifiers o");
     auto* views = ControllerWindowsContainer::getInstance();
-    ASSERT_TRUE (views->isShowing());
+    ASSERT_TRUE (waitFor ([&] { return views->isShowing(); }));
     EXPECT_TRUE (player->orchestraButton.getToggleState());
     EXPECT_EQ (views->getPeer()->getBounds().getWidth(), 1034);
     EXPECT_EQ (views->getPeer()->getBounds().getHeight(), 822);
-    EXPECT_FALSE (OpenGLAvailability::isAvailable());
-    EXPECT_FALSE (views->isUsingOpenGL());
+    // OpenGL when the display offers it, the normal renderer otherwise; the script says
+    // which one its display should give.
+    EXPECT_EQ (views->isUsingOpenGL(), OpenGLAvailability::isAvailable());
+    if (const char* expected = std::getenv ("QUINTARA_EXPECT_RENDERER"))
+    {
+        EXPECT_EQ (views->isUsingOpenGL(), juce::String (expected) == "opengl") << expected;
+    }
     EXPECT_TRUE (OrchestraWindow::getInstance()->isVisible());
 
     const auto shots = home.root.getChildFile ("shots");
@@ -73,6 +90,7 @@ TEST (ViewsWindowOnScreen, TheOKeyOpensTheViewsAndTabSwitchesThem)
     EXPECT_GT (coloursOnScreen (*views, shots.getChildFile ("stage.png")), 20u);
 
     run ("xdotool windowfocus --sync " + windowId (*views) + " key --clearmodifiers Tab");
+    waitFor ([] { return ! OrchestraWindow::getInstance()->isVisible(); });
     EXPECT_TRUE (MonitoringWindow::getInstance()->isVisible());
     EXPECT_FALSE (OrchestraWindow::getInstance()->isVisible());
     EXPECT_GT (coloursOnScreen (*views, shots.getChildFile ("mixer.png")), 20u);
@@ -80,15 +98,15 @@ TEST (ViewsWindowOnScreen, TheOKeyOpensTheViewsAndTabSwitchesThem)
     // The close cross at 10, 10 inside the view, which sits 1 px inside the window.
     const auto cross = views->getScreenPosition() + juce::Point<int> (1 + 17, 1 + 17);
     run ("xdotool mousemove --sync " + juce::String (cross.x) + " " + juce::String (cross.y) + " click 1");
-    EXPECT_FALSE (views->isVisible());
-    EXPECT_FALSE (player->orchestraButton.getToggleState());
+    EXPECT_TRUE (waitFor ([&] { return ! views->isVisible(); }));
+    EXPECT_TRUE (waitFor ([&] { return ! player->orchestraButton.getToggleState(); }));
 
     // O shows it again, and O pressed in the views window (the player listens to its
     // keys) hides it.
     run ("xdotool windowfocus --sync " + windowId (*player) + " key --clearmodifiers o");
-    ASSERT_TRUE (views->isShowing());
+    ASSERT_TRUE (waitFor ([&] { return views->isShowing(); }));
     run ("xdotool windowfocus --sync " + windowId (*views) + " key --clearmodifiers o");
-    EXPECT_FALSE (views->isVisible());
+    EXPECT_TRUE (waitFor ([&] { return ! views->isVisible(); }));
 
     MainContentComponent::deleteInstance();
 }
