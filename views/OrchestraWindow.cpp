@@ -290,13 +290,16 @@ void OrchestraWindow::buttonClicked (juce::Button* button)
 
 void OrchestraWindow::paint (juce::Graphics& g)
 {
-    if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (scaledBackground.isValid())
+        g.drawImageAt (scaledBackground, 0, 0);
 }
 
 void OrchestraWindow::resized()
 {
     VisualisationWindow::resized();
+    // Stretched once per size rather than on every repaint of a glowing tile.
+    if (background.isValid() && ! getLocalBounds().isEmpty())
+        scaledBackground = background.rescaled (getWidth(), getHeight(), juce::Graphics::highResamplingQuality);
     stageArea.setBounds (10, 10, getWidth() - 20, getHeight() - 20);
     grid.setStageWidth (stageArea.getWidth());
     for (auto* list : { &tiles, &copies })

@@ -74,7 +74,7 @@ private:
     juce::OwnedArray<OrchestraWindowInstrument> tiles, copies;
     juce::Label nameLabel;
     juce::ImageButton activityButton { "activity" };
-    juce::Image background;
+    juce::Image background, scaledBackground;
     int revealRow = -1;
 
     JUCE_DECLARE_NON_COPYABLE (OrchestraWindow)

@@ -38,14 +38,13 @@ OrchestraWindowInstrument::OrchestraWindowInstrument (AudioController& node, con
     redGlow = getResourceImage ("circleRed_png");
     blueGlow = getResourceImage ("circleBlue_png");
 
-    mainPicture.setImage (getResourceImage (resourceNameFor (templ.img, false).toRawUTF8()), juce::RectanglePlacement::centred);
-    auto muted = getResourceImage (resourceNameFor (templ.img, true).toRawUTF8());
-    if (muted.isValid())
+    picture = getResourceImage (resourceNameFor (templ.img, false).toRawUTF8());
+    mutedImage = getResourceImage (resourceNameFor (templ.img, true).toRawUTF8());
+    if (mutedImage.isValid())
     {
-        muted = muted.createCopy();
-        muted.multiplyAllAlphas (mutedPictureAlpha);
+        mutedImage = mutedImage.createCopy();
+        mutedImage.multiplyAllAlphas (mutedPictureAlpha);
     }
-    mutedPicture.setImage (muted, juce::RectanglePlacement::centred);
 
     for (auto* holder : { &mainPicture, &mutedPicture })
     {
@@ -197,21 +196,49 @@ void OrchestraWindowInstrument::timerCallback()
 //==============================================================================
 void OrchestraWindowInstrument::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat();
-    for (auto [picture, alpha] : { std::pair { &redGlow, redAlpha }, std::pair { &blueGlow, blueAlpha } })
+    for (auto [glow, alpha] : { std::pair { &fittedRedGlow, redAlpha }, std::pair { &fittedBlueGlow, blueAlpha } })
     {
-        if (alpha <= 0.0f || ! picture->isValid())
+        if (alpha <= 0.0f || ! glow->isValid())
             continue;
         g.setOpacity (alpha);
-        g.drawImage (*picture, area, juce::RectanglePlacement::stretchToFit);
+        g.drawImageAt (*glow, 0, 0);
     }
     g.setOpacity (1.0f);
 }
+
+namespace
+{
+// Pictures are scaled once to the tile (keeping their proportions; the glows stretched
+// over it), so that repaints, which the glow asks for every 65 ms, draw them unscaled.
+juce::Image fitted (const juce::Image& image, juce::Rectangle<int> area)
+{
+    if (! image.isValid() || area.isEmpty())
+        return image;
+    const auto placed = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                            .appliedTo (image.getBounds().toFloat(), area.toFloat())
+                            .getSmallestIntegerContainer();
+    if (placed.getWidth() <= 0 || placed.getHeight() <= 0)
+        return {};
+    return image.rescaled (placed.getWidth(), placed.getHeight(), juce::Graphics::highResamplingQuality);
+}
+} // namespace
 
 void OrchestraWindowInstrument::resized()
 {
     mainPicture.setBounds (getLocalBounds());
     mutedPicture.setBounds (getLocalBounds());
+    if (getLocalBounds() == fittedSize)
+        return;
+    fittedSize = getLocalBounds();
+    const auto stretched = [this] (const juce::Image& glow) {
+        return glow.isValid() && ! fittedSize.isEmpty()
+                   ? glow.rescaled (fittedSize.getWidth(), fittedSize.getHeight(), juce::Graphics::mediumResamplingQuality)
+                   : juce::Image();
+    };
+    fittedRedGlow = stretched (redGlow);
+    fittedBlueGlow = stretched (blueGlow);
+    mainPicture.setImage (fitted (picture, fittedSize), juce::RectanglePlacement::centred);
+    mutedPicture.setImage (fitted (mutedImage, fittedSize), juce::RectanglePlacement::centred);
 }
 
 //==============================================================================

@@ -96,8 +96,10 @@ private:
     void updateGlow();
 
     juce::Value soloValue, muteValue, levelValue, presenceValue, anySoloValue;
+    juce::Image picture, mutedImage;
     juce::ImageComponent mainPicture, mutedPicture;
-    juce::Image redGlow, blueGlow;
+    juce::Rectangle<int> fittedSize;
+    juce::Image redGlow, blueGlow, fittedRedGlow, fittedBlueGlow;
     float redAlpha = 0.0f, blueAlpha = 0.0f;
     std::unique_ptr<juce::XmlElement> lastEntry;
 
