@@ -72,6 +72,7 @@ void PieceDataManager::setGridPositions (GridPositions* newGrid)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedLock sl (lock);
+
     grid = newGrid;
     gridSnapshot.reset();
     if (grid != nullptr)

@@ -60,7 +60,7 @@ TEST (Resources, PicturesDecodeAndMutedTwinsMatchTheirOriginals)
             }
         }
     }
-    EXPECT_EQ (pictures, 284);
+    EXPECT_EQ (pictures, 287);
 }
 
 TEST (Resources, PercussionPicturesTakeTheCellSizesOfTheirNames)

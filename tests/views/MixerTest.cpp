@@ -175,11 +175,18 @@ TEST (Mixer, TheSliderNeverWritesAClampedOrNonFiniteVolumeBack)
 TEST (Mixer, LevelsComeFromTheTimerAndSmallChangesAreIgnored)
 {
     ScopedViews views (present);
-    views.mixer().layoutPanels();
+    auto& mixer = views.mixer();
+    mixer.layoutPanels();
+    // The 50 ms level tick driven by hand; the level values then tell the rows.
+    mixer.stopTimer (MonitoringWindow::levelTimerId);
+    auto tick = [&] {
+        mixer.timerCallback (MonitoringWindow::levelTimerId);
+        pump (20);
+    };
     auto& tracks = *views.tracks.list;
     tracks.tracks[0]->meter = 0.8f; // flute 1
 
-    pump (200);
+    tick();
     auto& flute = rowOf (views.node ("003"));
     EXPECT_NEAR (flute.volumeSlider.getLevel(), 0.8f, 1e-6);
     // The group shows the mean of its present instruments.
@@ -187,10 +194,10 @@ TEST (Mixer, LevelsComeFromTheTimerAndSmallChangesAreIgnored)
     EXPECT_EQ (rowOf (views.node ("077")).volumeSlider.getLevel(), 0.0f);
 
     tracks.tracks[0]->meter = 0.8005f;
-    pump (200);
+    tick();
     EXPECT_NEAR (flute.volumeSlider.getLevel(), 0.8f, 1e-6);
     tracks.tracks[0]->meter = 0.802f;
-    pump (200);
+    tick();
     EXPECT_NEAR (flute.volumeSlider.getLevel(), 0.802f, 1e-6);
 }
 

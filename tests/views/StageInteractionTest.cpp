@@ -141,8 +141,10 @@ TEST (StageInteraction, TheNameShowsUnderTheHoveredTile)
     auto& stage = views.stage();
     stage.setSize (1032, 820);
     auto* flute = stage.findTile ("INSTRUMENT_003");
+    stage.stopTimer (OrchestraWindow::stageTimerId);
+    auto tick = [&] { stage.timerCallback (OrchestraWindow::stageTimerId); };
     flute->mouseEnter (pressOn (*flute, {}));
-    pump (150);
+    tick();
     auto& label = stage.getNameLabel();
     EXPECT_TRUE (label.isVisible());
     EXPECT_EQ (label.getText(), views.node ("003").displayName.toString());
@@ -150,7 +152,7 @@ TEST (StageInteraction, TheNameShowsUnderTheHoveredTile)
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> ((int) (area.getX() + area.getWidth() / 2 - 60.0), area.getBottom() - 20, 120, 20));
 
     flute->mouseExit (pressOn (*flute, {}));
-    pump (150);
+    tick();
     EXPECT_FALSE (label.isVisible());
 
     // A tile destroyed while hovered leaves no dangling name.
@@ -160,7 +162,7 @@ TEST (StageInteraction, TheNameShowsUnderTheHoveredTile)
     copy->mouseEnter (pressOn (*copy, {}));
     stage.applyPositions (*juce::parseXML ("<POSITIONS_INSTRUMENTS_GRID/>"));
     EXPECT_EQ (stage.getGrid().hoveredTile, nullptr);
-    pump (150);
+    tick();
     EXPECT_FALSE (label.isVisible());
 }
 
@@ -184,16 +186,40 @@ TEST (StageInteraction, TheRevealEndsWithEveryShownTileOpaque)
         }
     }
 
-    // The front row starts first.
-    pump (2 * OrchestraWindow::stageTickMs + 20);
-    EXPECT_TRUE (stage.findTile ("INSTRUMENT_071")->isFadingIn() || stage.findTile ("INSTRUMENT_071")->getAlpha() > 0.0f); // row 13
-    EXPECT_EQ (stage.findTile ("INSTRUMENT_069")->getAlpha(), 0.0f);                                                         // row 0
+    // The 65 ms ticks driven by hand, one row each from the front (row 14) to the back.
+    stage.stopTimer (OrchestraWindow::stageTimerId);
+    auto tick = [&] (int times) {
+        for (int i = 0; i < times; ++i)
+            stage.timerCallback (OrchestraWindow::stageTimerId);
+    };
+    auto* front = stage.findTile ("INSTRUMENT_136"); // 1 x 1 at row 12: the third tick
+    auto* middle = stage.findTile ("INSTRUMENT_004"); // 1 x 1 at row 8: the seventh
+    tick (2);
+    EXPECT_FALSE (front->isFadingIn());
+    tick (1);
+    EXPECT_TRUE (front->isFadingIn());
+    tick (3);
+    EXPECT_FALSE (middle->isFadingIn());
+    tick (1);
+    EXPECT_TRUE (middle->isFadingIn());
+    tick (7);
+    EXPECT_EQ (stage.getRevealRow(), 14);
+    EXPECT_FALSE (stage.findTile ("INSTRUMENT_078")->isFadingIn()); // never first in its cell
+    tick (1);
+    EXPECT_EQ (stage.getRevealRow(), -1);
+    EXPECT_TRUE (stage.findTile ("INSTRUMENT_078")->isFadingIn());
+    EXPECT_TRUE (stage.findTile ("INSTRUMENT_003")->isFadingIn()); // off the grid
 
+    // Each fade takes 12 ticks of 50 ms; the tiles' own timers run them.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (stage.getRevealRow() >= 0 && juce::Time::getMillisecondCounter() < deadline)
+    auto anyFading = [&] {
+        for (auto* tile : stage.getTiles())
+            if (tile->isFadingIn())
+                return true;
+        return false;
+    };
+    while (anyFading() && juce::Time::getMillisecondCounter() < deadline)
         pump (20);
-    ASSERT_EQ (stage.getRevealRow(), -1);
-    pump (900); // the last fades take 12 ticks of 50 ms
 
     int shown = 0;
     for (auto* tile : stage.getTiles())

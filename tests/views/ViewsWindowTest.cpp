@@ -44,34 +44,55 @@ TEST (ViewsWindow, TabAndTheSwitchButtonsCrossFade)
     auto& stage = views.stage();
     auto& mixer = views.mixer();
 
+    // The fade's ticks are driven by hand, one 60 ms tick at a time, on the view whose
+    // switch started it.
+    auto tick = [] (VisualisationWindow& view, int times) {
+        view.stopTimer (OrchestraWindow::switchTimerId);
+        for (int i = 0; i < times; ++i)
+            view.timerCallback (OrchestraWindow::switchTimerId);
+    };
+
     // Tab switches, and is left for the other key listeners.
     EXPECT_FALSE (container->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
     EXPECT_FALSE (VisualisationWindow::isStageWanted());
+    EXPECT_TRUE (stage.isTimerRunning (OrchestraWindow::switchTimerId));
     EXPECT_TRUE (stage.isVisible());
     EXPECT_TRUE (mixer.isVisible());
 
-    pump (VisualisationWindow::switchTickMs + 20); // one tick: 0.35
+    tick (stage, 1);
     EXPECT_NEAR (mixer.getAlpha(), 0.35f, 0.01f);
     EXPECT_NEAR (stage.getAlpha(), 0.65f, 0.01f);
     EXPECT_NEAR (container->getBackgroundBlend(), 0.65f, 0.01f);
+    tick (stage, 1);
+    EXPECT_NEAR (mixer.getAlpha(), 0.7f, 0.01f);
+    EXPECT_TRUE (stage.isVisible());
 
-    pump (4 * VisualisationWindow::switchTickMs);
+    tick (stage, 1); // 1.05: the fade ends
     EXPECT_FALSE (stage.isVisible());
     EXPECT_TRUE (mixer.isVisible());
     EXPECT_EQ (mixer.getAlpha(), 1.0f);
     EXPECT_EQ (container->getBackgroundBlend(), 0.0f);
 
-    // The mixer's button switches back; pressed twice in a row it turns round.
-    mixer.getSwitchButton().triggerClick();
-    pump (VisualisationWindow::switchTickMs + 20);
-    stage.getSwitchButton().triggerClick();
-    pump (6 * VisualisationWindow::switchTickMs);
+    // The mixer's button switches back; a second press within the fade turns it round
+    // and starts it from 0 again.
+    mixer.buttonClicked (&mixer.getSwitchButton());
+    EXPECT_TRUE (VisualisationWindow::isStageWanted());
+    tick (mixer, 1);
+    EXPECT_NEAR (stage.getAlpha(), 0.35f, 0.01f);
+    stage.buttonClicked (&stage.getSwitchButton());
     EXPECT_FALSE (VisualisationWindow::isStageWanted());
+    EXPECT_FALSE (mixer.isTimerRunning (MonitoringWindow::switchTimerId));
+    tick (stage, 1);
+    EXPECT_NEAR (mixer.getAlpha(), 0.35f, 0.01f);
+    tick (stage, 2);
     EXPECT_FALSE (stage.isVisible());
     EXPECT_TRUE (mixer.isVisible());
 
+    // And the real timer ends a fade by itself.
     container->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
-    pump (6 * VisualisationWindow::switchTickMs);
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (mixer.isVisible() && juce::Time::getMillisecondCounter() < deadline)
+        pump (20);
     EXPECT_TRUE (VisualisationWindow::isStageWanted());
     EXPECT_TRUE (stage.isVisible());
     EXPECT_FALSE (mixer.isVisible());
