@@ -72,7 +72,6 @@ void PieceDataManager::setGridPositions (GridPositions* newGrid)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedLock sl (lock);
-
     grid = newGrid;
     gridSnapshot.reset();
     if (grid != nullptr)

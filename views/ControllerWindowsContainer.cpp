@@ -106,7 +106,8 @@ void ControllerWindowsContainer::setRenderingEngine (int index)
     usingOpenGL = false;
 
     // Without OpenGL (no GLX on the display) the platform's own renderer paints.
-    if (auto* peer = getPeer(); peer != nullptr && engines[index] != openGLEngineName)
+    const bool platformEngine = index >= 0 && index < engines.size() - 1;
+    if (auto* peer = getPeer(); peer != nullptr && platformEngine)
         peer->setCurrentRenderingEngine (index);
 }
 
