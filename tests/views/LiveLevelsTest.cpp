@@ -106,6 +106,16 @@ TEST (LiveLevels, TheLoudStripRisesTheSilentOneStaysAndMutingBringsItDown)
     EXPECT_FALSE (OrchestraWindow::getInstance()->findTile ("INSTRUMENT_005")->isVisible());
     const float loudLevel = rowLevel ("003");
 
+    // What the views show while it plays, kept for looking at.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (auto [view, name] : { std::pair<juce::Component*, const char*> { OrchestraWindow::getInstance(), "quintara-stage-playing.png" },
+                               std::pair<juce::Component*, const char*> { MonitoringWindow::getInstance(), "quintara-mixer-playing.png" } })
+    {
+        folder.getChildFile (name).deleteFile();
+        juce::FileOutputStream out (folder.getChildFile (name));
+        juce::PNGImageFormat().writeImageToStream (view->createComponentSnapshot (view->getLocalBounds()), out);
+    }
+
     // Muting in the mixer: the level falls, the glow with it, and the picture is muted.
     auto* node = InstrumentMapper::getInstance()->findInstrument ("003");
     AudioControllerMonitoringComponent::panelFor (node)->getRow()->muteButton.triggerClick();
