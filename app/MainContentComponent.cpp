@@ -221,13 +221,13 @@ void MainContentComponent::setUp()
     labelledVolume->setUnit ("dB");
     labelledSpeed->setUnit ("%");
 
+    // The views window (stage and mixer, whose timer computes the levels) exists from here.
+    ControllerWindowsContainer::getInstance()->addKeyListener (this);
+
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     InstrumentMapper::getInstance();
     addKeyListener (&sectionShortcuts);
-
-    // The views window (stage and mixer, whose timer computes the levels) exists from here.
-    ControllerWindowsContainer::getInstance()->addKeyListener (this);
 }
 
 void MainContentComponent::setPlaying (bool shouldPlay)
@@ -244,6 +244,12 @@ void MainContentComponent::setPlaying (bool shouldPlay)
 bool MainContentComponent::isPlayButtonShown() const
 {
     return labelledPlay->isVisible();
+}
+
+void MainContentComponent::showViews (bool shouldShow)
+{
+    orchestraButton.setToggleState (shouldShow, juce::dontSendNotification);
+    ControllerWindowsContainer::getInstance()->setShown (shouldShow);
 }
 
 //==============================================================================
@@ -391,12 +397,12 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         player->setWind (2 * player->getWind() < -4 ? 2 * player->getWind() : -4);
     else if (button == &fastForwardButton)
         player->setWind (2 * player->getWind() > 4 ? 2 * player->getWind() : 4);
+    else if (button == &orchestraButton)
+        showViews (! orchestraButton.getToggleState());
     else if (button == &closeButton)
         quitApplication();
     else if (button == &prefButton)
         SettingsManager::getInstance()->showPreferences();
-    else if (button == &orchestraButton)
-        showViews (! orchestraButton.getToggleState());
     else if (button == &scoreButton)
         DesktopLauncher::openFile (GlobalPieceLoader::getInstance()->mainScoreFile()); // checked again as it opens
 }
@@ -456,6 +462,9 @@ void MainContentComponent::sliderDragEnded (juce::Slider* slider)
 
 void MainContentComponent::timerCallback()
 {
+    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+        orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);
+
     // The play button comes back when the piece stops by itself.
     const int state = InstrumentPlayer::getInstance()->getReferenceState();
     if (state != shownTrackState)
@@ -471,13 +480,4 @@ void MainContentComponent::timerCallback()
             playButton.setEnabled (true);
         }
     }
-
-    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
-        orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);
-}
-
-void MainContentComponent::showViews (bool shouldShow)
-{
-    orchestraButton.setToggleState (shouldShow, juce::dontSendNotification);
-    ControllerWindowsContainer::getInstance()->setShown (shouldShow);
 }
