@@ -16,6 +16,7 @@
 #include "transport/BarNavigator.h"
 #include "audio/DeviceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
+#include "views/ControllerWindowsContainer.h"
 
 namespace
 {
@@ -73,6 +74,10 @@ MainContentComponent::~MainContentComponent()
         drawer->saveEdits();
     drawer.reset();
     QNTInstaller::deleteInstance();
+    // The stage and the mixer listen to the catalogue's nodes: they go first.
+    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+        views->removeKeyListener (this);
+    ControllerWindowsContainer::deleteInstance();
     InstrumentPlayer::deleteInstance();
     BookmarksManager::deleteInstance();
     CurrentBookmarkList::deleteInstance();
@@ -227,6 +232,9 @@ void MainContentComponent::setUp()
     labelledVolume->setUnit ("dB");
     labelledSpeed->setUnit ("%");
 
+    // The views window (stage and mixer, whose timer computes the levels) exists from here.
+    ControllerWindowsContainer::getInstance()->addKeyListener (this);
+
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     InstrumentMapper::getInstance();
@@ -253,6 +261,12 @@ void MainContentComponent::setPlaying (bool shouldPlay)
 bool MainContentComponent::isPlayButtonShown() const
 {
     return labelledPlay->isVisible();
+}
+
+void MainContentComponent::showViews (bool shouldShow)
+{
+    orchestraButton.setToggleState (shouldShow, juce::dontSendNotification);
+    ControllerWindowsContainer::getInstance()->setShown (shouldShow);
 }
 
 //==============================================================================
@@ -388,6 +402,11 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
         labelledSpeed->nudge (key.getKeyCode() == '=' ? 5.0 : -5.0);
         return true;
     }
+    if (key == juce::KeyPress ('o'))
+    {
+        orchestraButton.triggerClick();
+        return true;
+    }
     if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))
     {
         quitApplication();
@@ -413,6 +432,8 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         player->setWind (2 * player->getWind() < -4 ? 2 * player->getWind() : -4);
     else if (button == &fastForwardButton)
         player->setWind (2 * player->getWind() > 4 ? 2 * player->getWind() : 4);
+    else if (button == &orchestraButton)
+        showViews (! orchestraButton.getToggleState());
     else if (button == &closeButton)
         quitApplication();
     else if (button == &prefButton)
@@ -440,7 +461,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     scoreButton.setEnabled (scorePath.existsAsFile());
 
     // A user's own stereo recording has no orchestra to show.
-    orchestraButton.setEnabled (! loader->getCurrentPiece().isUser);
+    const bool hasOrchestra = ! loader->getCurrentPiece().isUser;
+    orchestraButton.setEnabled (hasOrchestra);
+    if (! hasOrchestra)
+        showViews (false);
 }
 
 void MainContentComponent::buttonStateChanged (juce::Button* button)
@@ -503,6 +527,9 @@ void MainContentComponent::animateDrawer()
 
 void MainContentComponent::timerCallback()
 {
+    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+        orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);
+
     // The play button comes back when the piece stops by itself.
     const int state = InstrumentPlayer::getInstance()->getReferenceState();
     if (state != shownTrackState)

@@ -40,6 +40,9 @@ public:
 
     bool isPlayButtonShown() const;
 
+    /** Shows or hides the views window (stage and mixer); the orchestra button follows. */
+    void showViews (bool shouldShow);
+
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
