@@ -67,7 +67,11 @@ MainContentComponent::~MainContentComponent()
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
     if (menuBar != nullptr)
+    {
         removeKeyListener (menuBar.get());
+        if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+            views->removeKeyListener (menuBar.get());
+    }
     menuBar.reset();
     // Texts typed into the drawer are kept at quit.
     if (drawer != nullptr)
@@ -244,6 +248,8 @@ void MainContentComponent::setUp()
     menuBar = std::make_unique<QuinMenuBarComponent>();
     addAndMakeVisible (*menuBar);
     addKeyListener (menuBar.get());
+    // Its shortcuts work while the views window has the keyboard too.
+    ControllerWindowsContainer::getInstance()->addKeyListener (menuBar.get());
     resized();
 }
 
