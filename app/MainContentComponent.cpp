@@ -1,6 +1,7 @@
 #include "app/MainContentComponent.h"
 
 #include "core/DesktopLauncher.h"
+#include "bookmarks/BookmarkDescriptionComponent.h"
 #include "bookmarks/BookmarksManager.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "pieces/EngineObjects.h"
@@ -15,6 +16,7 @@
 #include "transport/BarNavigator.h"
 #include "audio/DeviceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
+#include "views/ControllerWindowsContainer.h"
 
 namespace
 {
@@ -66,9 +68,21 @@ MainContentComponent::~MainContentComponent()
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
     if (menuBar != nullptr)
+    {
         removeKeyListener (menuBar.get());
+        if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+            views->removeKeyListener (menuBar.get());
+    }
     menuBar.reset();
+    // Texts typed into the drawer are kept at quit.
+    if (drawer != nullptr)
+        drawer->saveEdits();
+    drawer.reset();
     QNTInstaller::deleteInstance();
+    // The stage and the mixer listen to the catalogue's nodes: they go first.
+    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+        views->removeKeyListener (this);
+    ControllerWindowsContainer::deleteInstance();
     InstrumentPlayer::deleteInstance();
     BookmarksManager::deleteInstance();
     CurrentBookmarkList::deleteInstance();
@@ -152,6 +166,9 @@ void MainContentComponent::setUp()
     drawerButton.addListener (this);
     drawerButton.setEnabled (false);
     addAndMakeVisible (drawerButton);
+    drawer = std::make_unique<TiroirComponent>();
+    drawer->setThirdColumn (std::make_unique<BookmarkDescriptionComponent>());
+    addChildComponent (*drawer);
 
     setUpImageButton (rewindButton, "rewind", "Rewind");
     rewindButton.addShortcut (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 0));
@@ -222,6 +239,9 @@ void MainContentComponent::setUp()
     labelledVolume->setUnit ("dB");
     labelledSpeed->setUnit ("%");
 
+    // The views window (stage and mixer, whose timer computes the levels) exists from here.
+    ControllerWindowsContainer::getInstance()->addKeyListener (this);
+
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     InstrumentMapper::getInstance();
@@ -232,6 +252,8 @@ void MainContentComponent::setUp()
     addAndMakeVisible (*menuBar);
     addKeyListener (menuBar.get());
     menuBar->getLibraryMenu().openStore = [this] { storeWindows->showStore(); };
+    // Its shortcuts work while the views window has the keyboard too.
+    ControllerWindowsContainer::getInstance()->addKeyListener (menuBar.get());
     resized();
 
     storeWindows->start();
@@ -251,6 +273,12 @@ void MainContentComponent::setPlaying (bool shouldPlay)
 bool MainContentComponent::isPlayButtonShown() const
 {
     return labelledPlay->isVisible();
+}
+
+void MainContentComponent::showViews (bool shouldShow)
+{
+    orchestraButton.setToggleState (shouldShow, juce::dontSendNotification);
+    ControllerWindowsContainer::getInstance()->setShown (shouldShow);
 }
 
 //==============================================================================
@@ -300,6 +328,15 @@ void MainContentComponent::resized()
     InstrumentPlayer::getInstance()->setBounds (5, 37, w, 60);
     if (menuBar != nullptr)
         menuBar->setBounds (18, 0, w - 36, 22);
+    if (drawer != nullptr)
+    {
+        const int h = (int) std::ceil (juce::jmax (drawer->getDrawerHeight(), 0.0f));
+        drawer->setBounds (18, 147, w - 36, h);
+        // The window follows the drawer; closed, it has its own height.
+        const int wanted = drawerOpenness > 0.0f ? (int) (drawerOpenness * (float) h + (float) closedHeight - 2.0f) : closedHeight;
+        if (getHeight() != wanted)
+            setSize (w, wanted);
+    }
     drawerButton.setBounds (7, 130, 15, 15);
     closePicture.setBounds (w - 16, 3, 12, 16);
     closeButton.setBounds (w - 18, 0, 17, 22);
@@ -316,6 +353,13 @@ void MainContentComponent::mouseMove (const juce::MouseEvent& e)
 
 void MainContentComponent::mouseDown (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu())
+    {
+        if (mainMenu != nullptr)
+            mainMenu->showMenu (this);
+        return;
+    }
+
     resizeMode = EdgeResizer::modeForPress (e.x, getWidth());
     boundsAtMouseDown = getBounds();
 
@@ -375,6 +419,11 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
         storeWindows->toggleStore();
         return true;
     }
+    if (key == juce::KeyPress ('o'))
+    {
+        orchestraButton.triggerClick();
+        return true;
+    }
     if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))
     {
         quitApplication();
@@ -400,10 +449,14 @@ void MainContentComponent::buttonClicked (juce::Button* button)
         player->setWind (2 * player->getWind() < -4 ? 2 * player->getWind() : -4);
     else if (button == &fastForwardButton)
         player->setWind (2 * player->getWind() > 4 ? 2 * player->getWind() : 4);
+    else if (button == &orchestraButton)
+        showViews (! orchestraButton.getToggleState());
     else if (button == &closeButton)
         quitApplication();
     else if (button == &prefButton)
         SettingsManager::getInstance()->showPreferences();
+    else if (button == &drawerButton)
+        drawerOpen = ! drawerOpen; // the timer animates
     else if (button == &scoreButton)
         DesktopLauncher::openFile (GlobalPieceLoader::getInstance()->mainScoreFile()); // checked again as it opens
 }
@@ -425,7 +478,10 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     scoreButton.setEnabled (scorePath.existsAsFile());
 
     // A user's own stereo recording has no orchestra to show.
-    orchestraButton.setEnabled (! loader->getCurrentPiece().isUser);
+    const bool hasOrchestra = ! loader->getCurrentPiece().isUser;
+    orchestraButton.setEnabled (hasOrchestra);
+    if (! hasOrchestra)
+        showViews (false);
 }
 
 void MainContentComponent::buttonStateChanged (juce::Button* button)
@@ -458,8 +514,39 @@ void MainContentComponent::sliderDragEnded (juce::Slider* slider)
     engine.requestStretching ((int) speedKnob.getValue());
 }
 
+void MainContentComponent::layOutDrawer()
+{
+    drawerButton.setTransform (juce::AffineTransform::rotation (drawerOpenness * juce::MathConstants<float>::pi,
+                                                                (float) drawerButton.getBounds().getCentreX(),
+                                                                (float) drawerButton.getBounds().getCentreY()));
+    resized();
+}
+
+void MainContentComponent::animateDrawer()
+{
+    if (drawer == nullptr)
+        return;
+
+    if (drawerOpen && drawerOpenness < 1.0f)
+    {
+        drawer->setVisible (true);
+        drawerOpenness = juce::jmin (drawerOpenness + 0.1f, 1.0f);
+        layOutDrawer();
+    }
+    else if (! drawerOpen && drawerOpenness > 0.0f)
+    {
+        drawerOpenness = juce::jmax (drawerOpenness - 0.1f, 0.0f);
+        layOutDrawer();
+        if (drawerOpenness <= 0.0f)
+            drawer->setVisible (false);
+    }
+}
+
 void MainContentComponent::timerCallback()
 {
+    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
+        orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);
+
     // The play button comes back when the piece stops by itself.
     const int state = InstrumentPlayer::getInstance()->getReferenceState();
     if (state != shownTrackState)
@@ -475,4 +562,6 @@ void MainContentComponent::timerCallback()
             playButton.setEnabled (true);
         }
     }
+
+    animateDrawer();
 }

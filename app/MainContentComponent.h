@@ -7,6 +7,8 @@
 #include "app/EdgeResizer.h"
 #include "bookmarks/QuinMenuBarComponent.h"
 #include "store/StoreWindows.h"
+#include "localisation/NativeMenuBarModel.h"
+#include "pieces/ui/drawer/TiroirComponent.h"
 #include "transport/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
 
@@ -38,6 +40,9 @@ public:
     void setPlaying (bool shouldPlay);
 
     bool isPlayButtonShown() const;
+
+    /** Shows or hides the views window (stage and mixer); the orchestra button follows. */
+    void showViews (bool shouldShow);
 
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
@@ -73,6 +78,13 @@ public:
 
     /** The store window (hidden until asked for) and the welcome window. */
     StoreWindows* getStoreWindows() const noexcept { return storeWindows.get(); }
+    /** The information drawer, and how far it is open (0 to 1). */
+    TiroirComponent* getDrawer() const noexcept { return drawer.get(); }
+    bool isDrawerOpen() const noexcept { return drawerOpen; }
+    float getDrawerOpenness() const noexcept { return drawerOpenness; }
+
+    /** The application's menu, shown on a right click on the window. Not owned. */
+    void setMainMenu (NativeMenuBarModel* model) noexcept { mainMenu = model; }
 
 private:
     MainContentComponent();
@@ -93,6 +105,14 @@ private:
     SectionShortcuts sectionShortcuts;
     std::unique_ptr<QuinMenuBarComponent> menuBar;
     std::unique_ptr<StoreWindows> storeWindows;
+    std::unique_ptr<TiroirComponent> drawer;
+    NativeMenuBarModel* mainMenu = nullptr;
+    bool drawerOpen = false;
+    float drawerOpenness = 0.0f;
+
+    void animateDrawer();
+    /** The drawer's place, the button's turn and the window's height for the openness. */
+    void layOutDrawer();
     juce::File scorePath;
     int shownTrackState = 0;
 

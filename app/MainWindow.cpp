@@ -2,11 +2,13 @@
 
 #include "app/LaunchRequests.h"
 #include "app/MainContentComponent.h"
+#include "localisation/AboutWindow.h"
 #include "localisation/Captions.h"
 
 MainWindow::MainWindow (const juce::String&)
 {
     loadCaptions();
+    menuModel = std::make_unique<NativeMenuBarModel>();
     startTimer (startDelayMs);
 }
 
@@ -15,6 +17,8 @@ MainWindow::~MainWindow()
     stopTimer();
     MainContentComponent::deleteInstance();
     content = nullptr;
+    AboutWindow::deleteInstance();
+    menuModel = nullptr;
 }
 
 void MainWindow::timerCallback()
@@ -23,6 +27,7 @@ void MainWindow::timerCallback()
     LaunchRequests::getInstance().setUiReady();
 
     content = MainContentComponent::getInstance();
+    content->setMainMenu (menuModel.get());
     content->setVisible (false);
     content->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar, nullptr);
     content->setVisible (true);

@@ -7,6 +7,8 @@ class MainContentComponent;
 /** Not a window of its own: the object that creates the player window 300 ms after
     start-up (once the message loop runs) and deletes it at shutdown. Its timer fires once.
     Message thread. */
+#include "localisation/NativeMenuBarModel.h"
+
 class MainWindow : public juce::Timer
 {
 public:
@@ -19,8 +21,11 @@ public:
 
     static constexpr int startDelayMs = 300;
 
+    NativeMenuBarModel* getMenuModel() const noexcept { return menuModel.get(); }
+
 private:
     MainContentComponent* content = nullptr;
+    std::unique_ptr<NativeMenuBarModel> menuModel;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

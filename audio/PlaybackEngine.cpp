@@ -425,6 +425,9 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
         for (auto& track : tracks)
             track->markEnded();
         report.numTracks = (int) tracks.size();
+        // The same files: the same size as when they were loaded.
+        for (const auto& entry : juce::RangedDirectoryIterator (audioFolder, false, audioFileWildcard, juce::File::findFiles))
+            report.totalBytes += entry.getFile().getSize();
         return report;
     }
 

@@ -34,7 +34,7 @@ BookmarksManager::BookmarksManager()
 
     auto* loader = GlobalPieceLoader::getInstance();
     loader->addChangeListener (this);
-    loader->beforeOpening = [this] { clearCurrentBookmark(); };
+    beforeOpeningHandle = loader->addBeforeOpening ([this] { clearCurrentBookmark(); });
 }
 
 BookmarksManager::~BookmarksManager()
@@ -42,7 +42,7 @@ BookmarksManager::~BookmarksManager()
     if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
     {
         loader->removeChangeListener (this);
-        loader->beforeOpening = nullptr;
+        loader->removeBeforeOpening (beforeOpeningHandle);
     }
     if (instance == this)
         instance = nullptr;

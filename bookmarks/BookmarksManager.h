@@ -83,6 +83,7 @@ private:
     std::array<Bookmark, 4> templates;
     juce::Array<Bookmark> pieceBookmarks;
     int pieceIndex = -1;
+    int beforeOpeningHandle = 0;
 
     JUCE_DECLARE_NON_COPYABLE (BookmarksManager)
 };

@@ -5,6 +5,7 @@
 #include "bookmarks/Bookmark.h"
 #include "pieces/ui/library/ButtonQuintaraLib.h"
 #include "pieces/ui/library/LibraryMenu.h"
+#include "views/MonitoringLookAndFeel.h"
 
 /** The player's menu bar: the library button (composer / title of the open piece) with
     the library menu, the logo, and the bookmark tab with the bookmark menu and the arrows
@@ -87,7 +88,7 @@ private:
     void stepBookmark (bool forward);
     int itemHeight() const { return (int) (0.9 * getHeight()); }
 
-    juce::LookAndFeel_V4 barLookAndFeel;
+    MonitoringLookAndFeel barLookAndFeel;
     LibraryMenu libraryMenu;
     juce::PopupMenu bookmarkMenu;
     juce::PopupMenu::Options menuOptions;

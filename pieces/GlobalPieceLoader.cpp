@@ -1,5 +1,7 @@
 #include "pieces/GlobalPieceLoader.h"
 
+#include <algorithm>
+
 #include "audio/PlaybackEngine.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
@@ -42,17 +44,43 @@ void GlobalPieceLoader::deleteInstance()
     delete instance;
 }
 
+int GlobalPieceLoader::addBeforeOpening (std::function<void()> callback)
+{
+    beforeOpening.emplace_back (nextHandle, std::move (callback));
+    return nextHandle++;
+}
+
+void GlobalPieceLoader::removeBeforeOpening (int handle)
+{
+    beforeOpening.erase (std::remove_if (beforeOpening.begin(), beforeOpening.end(),
+                                         [handle] (const auto& entry) { return entry.first == handle; }),
+                         beforeOpening.end());
+}
+
+void GlobalPieceLoader::runBeforeOpening()
+{
+    const auto callbacks = beforeOpening; // a callback may remove itself
+    for (const auto& [handle, callback] : callbacks)
+        if (callback)
+            callback();
+}
+
 void GlobalPieceLoader::openPiece (const PieceId& id)
 {
+    runBeforeOpening();
     currentPiece = id;
     const auto folder = LibraryPaths::pieceFolder (id);
-    openFolder (folder == juce::File() ? juce::String() : folder.getFullPathName());
+    load (folder == juce::File() ? juce::String() : folder.getFullPathName());
 }
 
 void GlobalPieceLoader::openFolder (const juce::String& path)
 {
-    if (beforeOpening)
-        beforeOpening();
+    runBeforeOpening();
+    load (path);
+}
+
+void GlobalPieceLoader::load (const juce::String& path)
+{
 
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).exists())
     {

@@ -7,6 +7,7 @@
 class PlaybackEngine;
 
 #include <functional>
+#include <vector>
 
 /** Knows which piece is open: opens a piece by its identity (metadata first, then the
     audio folder into the playback engine), closes and deletes pieces, saves the open piece's
@@ -70,9 +71,11 @@ public:
     /** The open piece's stored-sample mode ("EncryptionType" of its metadata). */
     int getEncryptionType() const noexcept { return encryptionType; }
 
-    /** Run first on every open: the bookmark manager makes sure it exists and clears the
-        current bookmark. */
-    std::function<void()> beforeOpening;
+    /** Run first on every open, while the previous piece is still the current one: the
+        bookmark manager clears the current bookmark, the drawer saves edited texts.
+        Returns a handle for removeBeforeOpening. */
+    int addBeforeOpening (std::function<void()> callback);
+    void removeBeforeOpening (int handle);
 
     static juce::String resourceFolderName (ResourceKind kind);
 
@@ -80,6 +83,11 @@ private:
     static GlobalPieceLoader* instance;
 
     void setPieceOpen (bool open);
+    void runBeforeOpening();
+    void load (const juce::String& path);
+
+    std::vector<std::pair<int, std::function<void()>>> beforeOpening;
+    int nextHandle = 1;
 
     PlaybackEngine* engine = nullptr;
     int encryptionType = 1;

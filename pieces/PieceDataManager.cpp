@@ -70,11 +70,69 @@ void PieceDataManager::unregisterValue (const juce::String& key, const void* val
 
 void PieceDataManager::setGridPositions (GridPositions* newGrid)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedLock sl (lock);
     grid = newGrid;
-    if (grid != nullptr && keptGridPositions != nullptr)
+    gridSnapshot.reset();
+    if (grid != nullptr)
+        applyKeptGrid();
+}
+
+void PieceDataManager::gridChanged()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const juce::ScopedLock sl (lock);
+    if (grid != nullptr && keptGridPositions == nullptr)
+        gridSnapshot = grid->createPositionsXml();
+}
+
+void PieceDataManager::applyKeptGrid()
+{
+    if (keptGridPositions != nullptr)
         grid->applyPositions (*keptGridPositions);
     keptGridPositions.reset();
+    gridSnapshot = grid->createPositionsXml();
+}
+
+// Called with the lock held, on any thread. The stage is a set of components: only the
+// message thread may touch it, so a worker's element waits in keptGridPositions and is
+// applied from the message queue (unless a later read has replaced it by then).
+void PieceDataManager::handOverGrid (const juce::XmlElement& positions)
+{
+    keptGridPositions = std::make_unique<juce::XmlElement> (positions);
+    const auto handOver = ++gridHandOver;
+
+    if (grid == nullptr)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        applyKeptGrid();
+        return;
+    }
+
+    std::weak_ptr<int> alive = lifeToken;
+    juce::MessageManager::callAsync ([this, alive, handOver] {
+        if (alive.expired())
+            return;
+        const juce::ScopedLock sl (lock);
+        if (grid != nullptr && handOver == gridHandOver)
+            applyKeptGrid();
+    });
+}
+
+std::unique_ptr<juce::XmlElement> PieceDataManager::gridElementToWrite()
+{
+    if (keptGridPositions != nullptr)
+        return std::make_unique<juce::XmlElement> (*keptGridPositions);
+
+    if (grid != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        gridSnapshot = grid->createPositionsXml();
+        return gridSnapshot != nullptr ? std::make_unique<juce::XmlElement> (*gridSnapshot) : nullptr;
+    }
+
+    return gridSnapshot != nullptr ? std::make_unique<juce::XmlElement> (*gridSnapshot) : nullptr;
 }
 
 //==============================================================================
@@ -118,12 +176,7 @@ void PieceDataManager::loadPiece (const juce::File& pieceFolder)
     BarNavigator::getInstance()->loadBars (document->getChildByName ("BARS"));
 
     if (auto* positions = document->getChildByName ("POSITIONS_INSTRUMENTS_GRID"))
-    {
-        if (grid != nullptr)
-            grid->applyPositions (*positions);
-        else
-            keptGridPositions = std::make_unique<juce::XmlElement> (*positions);
-    }
+        handOverGrid (*positions);
 
     loadComposerPicture (pieceFolder);
 }
@@ -144,15 +197,8 @@ std::unique_ptr<juce::XmlElement> PieceDataManager::createDocument()
     if (auto bars = BarNavigator::getInstance()->createBarsXml())
         root->addChildElement (bars.release());
 
-    if (grid != nullptr)
-    {
-        if (auto positions = grid->createPositionsXml())
-            root->addChildElement (positions.release());
-    }
-    else if (keptGridPositions != nullptr)
-    {
-        root->addChildElement (new juce::XmlElement (*keptGridPositions));
-    }
+    if (auto positions = gridElementToWrite())
+        root->addChildElement (positions.release());
 
     auto* install = root->createNewChildElement ("INSTALL");
     install->createNewChildElement ("ComposerFolder")->setAttribute ("value", composerFolder);

@@ -26,7 +26,10 @@ class PieceDataManager : public juce::ChangeBroadcaster
 {
 public:
     /** The stage grid's side of the file: it applies and produces the
-        "POSITIONS_INSTRUMENTS_GRID" element. */
+        "POSITIONS_INSTRUMENTS_GRID" element. The store calls both on the message thread
+        only: an element read by a worker is handed over through the message queue, and a
+        worker's save writes the element the stage last produced (or the one it has not
+        applied yet). */
     struct GridPositions
     {
         virtual ~GridPositions() = default;
@@ -73,9 +76,14 @@ public:
 
     PieceValues& getPieceValues() noexcept { return values; }
 
-    /** The stage grid registers itself here; until it does, the store keeps the grid
-        element it last read and writes it back unchanged, so no file loses its stage. */
+    /** The stage grid registers itself here (message thread); until it does, the store
+        keeps the grid element it last read and writes it back unchanged, so no file loses
+        its stage. */
     void setGridPositions (GridPositions* grid);
+
+    /** The stage changed what it would write (tiles came or went): the copy a worker's
+        save uses is taken again. Message thread. */
+    void gridChanged();
 
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
@@ -109,8 +117,18 @@ private:
     juce::Image composerPicture;
     PieceValues values;
 
+    void handOverGrid (const juce::XmlElement& positions);
+    void applyKeptGrid();
+    std::unique_ptr<juce::XmlElement> gridElementToWrite();
+
     GridPositions* grid = nullptr;
+    /** Read but not applied yet (no stage, or a worker read it). */
     std::unique_ptr<juce::XmlElement> keptGridPositions;
+    /** What the stage produced last, for saves made on a worker thread. */
+    std::unique_ptr<juce::XmlElement> gridSnapshot;
+    juce::uint64 gridHandOver = 0;
+    /** Lets a hand-over queued to the message thread see that the store is gone. */
+    std::shared_ptr<int> lifeToken = std::make_shared<int> (0);
 
     JUCE_DECLARE_NON_COPYABLE (PieceDataManager)
 };

@@ -110,3 +110,41 @@ TEST (MainContentComponent, TheSpeedKnobSnapsWithinFiveAndKeepsSix)
 
     MainContentComponent::deleteInstance();
 }
+
+TEST (MainContentComponent, TheDrawerSlidesOpenAndTheWindowFollowsIt)
+{
+    Library library;
+    auto* window = MainContentComponent::getInstance();
+    auto* drawer = window->getDrawer();
+    ASSERT_NE (drawer, nullptr);
+    EXPECT_FALSE (drawer->isVisible());
+
+    GlobalPieceLoader::getInstance()->openPiece (library.withBars);
+    ASSERT_TRUE (window->drawerButton.isEnabled());
+
+    auto pumpUntil = [] (std::function<bool()> done) {
+        for (int i = 0; i < 100 && ! done(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+    };
+
+    // Ten steps of 0.1: open, the window is the drawer's height plus 148.
+    window->drawerButton.triggerClick();
+    pumpUntil ([&] { return window->getDrawerOpenness() >= 1.0f; });
+    EXPECT_TRUE (drawer->isVisible());
+    EXPECT_EQ (window->getHeight(), (int) (drawer->getDrawerHeight() + 148.0f));
+    EXPECT_EQ (drawer->getBounds(), juce::Rectangle<int> (18, 147, window->getWidth() - 36, (int) drawer->getDrawerHeight()));
+    EXPECT_FALSE (window->drawerButton.getTransform().isIdentity());
+
+    // A taller drawer makes a taller window.
+    drawer->setDrawerHeight (300.0f);
+    window->resized();
+    EXPECT_EQ (window->getHeight(), 448);
+
+    // Closed again: hidden, and the window is back to its own height.
+    window->drawerButton.triggerClick();
+    pumpUntil ([&] { return window->getDrawerOpenness() <= 0.0f; });
+    EXPECT_FALSE (drawer->isVisible());
+    EXPECT_EQ (window->getHeight(), 150);
+
+    MainContentComponent::deleteInstance();
+}

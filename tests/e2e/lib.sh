@@ -14,6 +14,21 @@ find_window() { # NAME SECONDS
     echo "$wid"
 }
 
+# Clicks at (DX, DY) inside the rightmost open popup menu (the newest sub-menu), or with
+# "first" inside the leftmost one (the menu itself).
+click_in_newest_menu() { # DX DY [first]
+    local best="" best_x="" id x
+    for id in $(xdotool search --onlyvisible --name '^menu$' 2>/dev/null); do
+        x=$(xdotool getwindowgeometry "$id" | awk '/Position/ {split($2, p, ","); print p[1]}')
+        if [ -z "$best_x" ] || { [ "${3:-}" = first ] && [ "$x" -lt "$best_x" ]; } \
+                            || { [ "${3:-}" != first ] && [ "$x" -gt "$best_x" ]; }; then
+            best_x=$x; best=$id
+        fi
+    done
+    [ -n "$best" ] || fail "no menu is open"
+    xdotool mousemove --window "$best" "$1" "$2" click 1
+}
+
 # Closes the player window WID with Alt+F4 and fails unless process PID then ends cleanly.
 quit_with_alt_f4() { # WID PID
     xdotool windowfocus --sync "$1" key alt+F4

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The tests that need a real X display (named "...OnScreen"), run in Xvfb set to the
 # French layout: the section shortcuts pressed by the characters they type there
-# (& é " ' ( ...), and the naming dialogs answered with Return and Escape, all through the
-# window system and JUCE as a user's keys go.
+# (& é " ' ( ...), the naming dialogs answered with Return and Escape, and the views window
+# opened with O and switched with Tab, all through the window system and JUCE as a user's
+# keys go. The display has no GLX, as a machine without OpenGL: the views window must
+# paint with the normal renderer. A second display with GLX runs the views window again,
+# painted through OpenGL when Mesa offers it there.
 #
 #     on-screen.sh PATH/TO/quintara_tests
 set -euo pipefail
@@ -11,7 +14,7 @@ tests=$(readlink -f "$1")
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 export TMPDIR_OUT=$out
-xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -extension GLX" bash -c '
     set -euo pipefail
     # Without a window manager nobody creates the atoms that JUCE looks for on its windows.
     for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
@@ -20,7 +23,17 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
     done
     setxkbmap fr
     setxkbmap -query | grep -q "layout: *fr" || { echo "FAIL: the French layout is not set" >&2; exit 1; }
-    QUINTARA_ON_SCREEN=1 "$0" --gtest_filter="*OnScreen*" > "$TMPDIR_OUT" 2>&1 || true
+    QUINTARA_ON_SCREEN=1 QUINTARA_EXPECT_RENDERER=software "$0" --gtest_filter="*OnScreen*" > "$TMPDIR_OUT" 2>&1 || true
     cat "$TMPDIR_OUT"
-    grep -q "\[  PASSED  \] 2 tests" "$TMPDIR_OUT"
+    grep -q "\[  PASSED  \] 3 tests" "$TMPDIR_OUT"
+' "$tests"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
+    set -euo pipefail
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
+    done
+    QUINTARA_ON_SCREEN=1 "$0" --gtest_filter="ViewsWindowOnScreen*" > "$TMPDIR_OUT" 2>&1 || true
+    cat "$TMPDIR_OUT"
+    grep -q "\[  PASSED  \] 1 test" "$TMPDIR_OUT"
 ' "$tests"

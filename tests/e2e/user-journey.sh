@@ -14,17 +14,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Bytes the device has received so far: the capture is written at the device's pace.
 mark() { stat -c %s "$capture"; }
 
-# Clicks at (DX, DY) inside the rightmost open popup menu (the newest sub-menu).
-click_in_newest_menu() { # DX DY
-    local best="" best_x=-1 id x
-    for id in $(xdotool search --onlyvisible --name '^menu$' 2>/dev/null); do
-        x=$(xdotool getwindowgeometry "$id" | awk '/Position/ {split($2, p, ","); print p[1]}')
-        if [ "$x" -gt "$best_x" ]; then best_x=$x; best=$id; fi
-    done
-    [ -n "$best" ] || fail "no menu is open"
-    xdotool mousemove --window "$best" "$1" "$2" click 1
-}
-
 scenario() {
     "$app" "--demo-piece=$demo" > "$work/player.log" 2>&1 &
     local pid=$!

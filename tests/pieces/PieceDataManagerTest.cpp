@@ -7,6 +7,9 @@
 #include "transport/BarNavigator.h"
 #include "../support/HostilePng.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 struct TempFolder
@@ -385,4 +388,64 @@ TEST (PieceIdAndInfo, PieceInfoRegistersDateAndVersion)
     const auto saved = juce::parseXML (PieceDataManager::metadataFile (piece.folder));
     EXPECT_EQ (saved->getChildByName ("GLOBAL")->getChildByName ("VERSION")->getStringAttribute ("value"), "2.1");
     PieceDataManager::deleteInstance();
+}
+
+// The stage is a set of components: the store hands it what a worker reads through the
+// message queue and never calls it off the message thread, while a worker's save still
+// writes a whole grid element.
+TEST (PieceDataManagerConcurrency, TheGridIsOnlyTouchedOnTheMessageThread)
+{
+    TempFolder piece, saved;
+    FullStore full;
+    full.writeMetadata (piece.folder, "<PIECE_DATA><GLOBAL/><POSITIONS_INSTRUMENTS_GRID>"
+                                      "<INSTRUMENT code=\"INSTRUMENT_001\" pos=\"4 8\" hide=\"0\"/>"
+                                      "</POSITIONS_INSTRUMENTS_GRID></PIECE_DATA>");
+
+    struct Grid : PieceDataManager::GridPositions
+    {
+        std::atomic<int> offThread { 0 };
+        int applied = 0;
+        juce::String position { "0 0" };
+
+        void applyPositions (const juce::XmlElement& e) override
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                ++offThread;
+            ++applied;
+            position = e.getChildElement (0)->getStringAttribute ("pos");
+        }
+        std::unique_ptr<juce::XmlElement> createPositionsXml() override
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                ++offThread;
+            return juce::parseXML ("<POSITIONS_INSTRUMENTS_GRID><INSTRUMENT code=\"INSTRUMENT_001\" pos=\"" + position
+                                   + "\" hide=\"0\"/></POSITIONS_INSTRUMENTS_GRID>");
+        }
+    } stage;
+    full.store.setGridPositions (&stage);
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            full.store.loadPiece (piece.folder);
+            full.store.savePiece (saved.folder);
+            auto written = juce::parseXML (PieceDataManager::metadataFile (saved.folder));
+            auto* grid = written != nullptr ? written->getChildByName ("POSITIONS_INSTRUMENTS_GRID") : nullptr;
+            EXPECT_TRUE (grid != nullptr && grid->getNumChildElements() == 1) << i;
+        }
+        done = true;
+    });
+    while (! done)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        full.store.createDocument();
+    }
+    worker.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (stage.offThread.load(), 0);
+    EXPECT_GE (stage.applied, 1);
+    EXPECT_EQ (stage.position, "4 8");
+    full.store.setGridPositions (nullptr);
 }

@@ -17,7 +17,7 @@ juce::StringArray listedResourceNames()
 TEST (Resources, EveryListedNameResolvesToBytes)
 {
     const auto names = listedResourceNames();
-    ASSERT_EQ (names.size(), 296);
+    ASSERT_EQ (names.size(), 299);
 
     for (const auto& name : names)
     {
@@ -60,7 +60,7 @@ TEST (Resources, PicturesDecodeAndMutedTwinsMatchTheirOriginals)
             }
         }
     }
-    EXPECT_EQ (pictures, 284);
+    EXPECT_EQ (pictures, 287);
 }
 
 TEST (Resources, PercussionPicturesTakeTheCellSizesOfTheirNames)

@@ -1,0 +1,126 @@
+#include "localisation/NativeMenuBarModel.h"
+
+#include "core/DesktopLauncher.h"
+#include "localisation/AboutWindow.h"
+#include "localisation/Captions.h"
+#include "localisation/SettingsManager.h"
+#include "localisation/StoreAddress.h"
+
+namespace
+{
+struct Tutorial
+{
+    const char* caption;
+    const char* page;
+};
+
+const Tutorial tutorials[] = {
+    { "MAIN_MENU_FILE_SELECTION_MENU", "Composer-Music%20Files.png" },
+    { "MAIN_MENU_PLAYER_WINDOW", "Player-Transport.png" },
+    { "MAIN_MENU_INFORMATION_DRAWER", "Information_Drawer.png" },
+    { "MAIN_MENU_ORCHESTRA_WINDOW_STAGE", "Orchestra_Window_Stage.png" },
+    { "MAIN_MENU_ORCHESTRA_WINDOW_MIXER", "Orchestra_Window_Mixer.png" },
+    { "MAIN_MENU_BOOKMARKS", "Bookmarks.png" },
+    { "MAIN_MENU_KEYBOARD_SHORTCUTS", "Keyboard_Shortcuts.png" },
+};
+} // namespace
+
+NativeMenuBarModel::NativeMenuBarModel()
+    : openAddress ([] (const juce::String& address) { DesktopLauncher::openAddress (address); })
+{
+    applicationItems.addItem (aboutId, "About Quintara");
+    applicationItems.addSeparator();
+    juce::PopupMenu language;
+    language.addItem (englishId, "English");
+    language.addItem (frenchId, juce::String::fromUTF8 ("Fran\xc3\xa7" "ais"));
+    applicationItems.addSubMenu (getCaption ("MAIN_MENU_LANGUAGE"), language);
+    applicationItems.addItem (manualId, getCaption ("MAIN_MENU_USER_MANUAL"));
+    applicationItems.addItem (supportId, getCaption ("MAIN_MENU_CONTACT_SUPPORT"));
+}
+
+juce::StringArray NativeMenuBarModel::getMenuBarNames()
+{
+    return { getCaption ("TUTORIALS") };
+}
+
+juce::PopupMenu NativeMenuBarModel::getMenuForIndex (int, const juce::String&)
+{
+    juce::PopupMenu menu;
+    for (int i = 0; i < (int) std::size (tutorials); ++i)
+        menu.addItem (i + 1, getCaption (tutorials[i].caption));
+    return menu;
+}
+
+juce::String NativeMenuBarModel::tutorialAddress (int itemId, int language)
+{
+    if (itemId < 1 || itemId > (int) std::size (tutorials))
+        return {};
+    return StoreAddress::address (juce::String ("/tutorials/") + (language != Captions::english ? "fr" : "en") + "/"
+                                  + tutorials[itemId - 1].page);
+}
+
+juce::String NativeMenuBarModel::supportAddress (int language)
+{
+    return StoreAddress::address (language != Captions::english ? "/fr/support" : "/en/support");
+}
+
+void NativeMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuIndex)
+{
+    auto open = [this] (const juce::String& address) {
+        if (address.isNotEmpty() && openAddress)
+            openAddress (address);
+    };
+
+    if (topLevelMenuIndex == 0)
+    {
+        open (tutorialAddress (menuItemID, currentLanguage()));
+        return;
+    }
+    if (topLevelMenuIndex != -1)
+        return;
+
+    switch (menuItemID)
+    {
+        case englishId:
+            // Written and warned about even when English is the language already.
+            SettingsManager::getInstance()->setLanguage (Captions::english, true);
+            break;
+        case frenchId:
+            SettingsManager::getInstance()->setLanguage (Captions::french, true);
+            break;
+        case manualId:
+            open (StoreAddress::userManualAddress());
+            break;
+        case supportId:
+            open (supportAddress (currentLanguage()));
+            break;
+        case aboutId:
+            AboutWindow::getInstance()->showWindow();
+            break;
+        default:
+            break;
+    }
+}
+
+void NativeMenuBarModel::showMenu (juce::Component* target)
+{
+    juce::PopupMenu menu;
+    menu.addSubMenu (getMenuBarNames()[0], getMenuForIndex (0, {}));
+    menu.addSeparator();
+    juce::PopupMenu::MenuItemIterator it (applicationItems);
+    while (it.next())
+        menu.addItem (it.getItem());
+
+    auto options = juce::PopupMenu::Options();
+    if (target != nullptr)
+        options = options.withTargetComponent (target).withMousePosition();
+    menu.showMenuAsync (options, [this] (int result) { chosenFromWindowMenu (result); });
+}
+
+void NativeMenuBarModel::chosenFromWindowMenu (int result)
+{
+    if (result <= 0)
+        return;
+    // The tutorials' ids (1 to 7) and the application items' (12 to 17) never meet.
+    menuItemSelected (result, result < englishId ? 0 : -1);
+}

@@ -1,0 +1,251 @@
+#include "pieces/ui/drawer/ComposerDescriptionComponent.h"
+
+#include "audio/PlaybackEngine.h"
+#include "localisation/Captions.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "pieces/PieceDataManager.h"
+#include "pieces/PieceDocuments.h"
+#include "pieces/PieceInfo.h"
+#include "pieces/ui/library/UserDialogs.h"
+
+namespace
+{
+constexpr juce::uint32 textColour = 0xFFD1D2D4;
+constexpr int fontHeight = 13;
+} // namespace
+
+ComposerDescriptionComponent::ComposerDescriptionComponent() : TiroirSectionComponent (getCaption ("GENERAL_INFORMATION"))
+{
+    for (auto* editor : { &topEditor, &mainEditor, &infoEditor })
+    {
+        editor->setMultiLine (true, true);
+        editor->setReturnKeyStartsNewLine (true);
+        editor->setFont (juce::Font ((float) fontHeight));
+        editor->setTextToShowWhenEmpty (getCaption ("EMPTY_TEXT_BOX_DEFAULT_TEXT"), juce::Colour (textColour).withAlpha (0.5f));
+        editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+        editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+        editor->setColour (juce::TextEditor::textColourId, juce::Colour (textColour));
+        editor->setScrollbarsShown (false);
+        addAndMakeVisible (*editor);
+    }
+    infoEditor.setReadOnly (true);
+
+    noticeLabel.setFont (juce::Font ((float) fontHeight));
+    noticeLabel.setJustificationType (juce::Justification::centred);
+    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (textColour));
+    noticeLabel.setText (juce::CharPointer_UTF8 ("\xc2\xa9 Quintara: the recordings and texts of the store's pieces are protected."),
+                         juce::dontSendNotification);
+    addChildComponent (noticeLabel);
+
+    auto* store = PieceDataManager::getInstance();
+    store->registerStringValue ("COMPOSER_DESCRIPTION_EN", &composerDescriptionEn);
+    store->registerStringValue ("COMPOSER_DESCRIPTION_FR", &composerDescriptionFr);
+    store->registerStringValue ("PIECE_DESCRIPTION_USER_TOP", &userText);
+
+    auto* loader = GlobalPieceLoader::getInstance();
+    loader->addChangeListener (this);
+    // Edits belong to the piece that is still open.
+    beforeOpeningHandle = loader->addBeforeOpening ([this] { saveEdits(); });
+    refresh();
+}
+
+ComposerDescriptionComponent::~ComposerDescriptionComponent()
+{
+    if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
+    {
+        loader->removeChangeListener (this);
+        loader->removeBeforeOpening (beforeOpeningHandle);
+    }
+    if (auto* store = PieceDataManager::getInstanceWithoutCreating())
+    {
+        store->unregisterValue ("COMPOSER_DESCRIPTION_EN", &composerDescriptionEn);
+        store->unregisterValue ("COMPOSER_DESCRIPTION_FR", &composerDescriptionFr);
+        store->unregisterValue ("PIECE_DESCRIPTION_USER_TOP", &userText);
+    }
+}
+
+bool ComposerDescriptionComponent::showsUserPiece() const
+{
+    const auto* loader = GlobalPieceLoader::getInstance();
+    return loader->isPieceOpen() && loader->getCurrentPiece().isUser;
+}
+
+void ComposerDescriptionComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refresh();
+}
+
+void ComposerDescriptionComponent::refresh()
+{
+    auto* loader = GlobalPieceLoader::getInstance();
+    const bool user = showsUserPiece();
+
+    // A piece without its own picture shows the default one, never the previous piece's.
+    const auto folder = juce::File (loader->getCurrentFolder());
+    const bool ownPicture = loader->isPieceOpen() && folder.getChildFile ("Composer.png").existsAsFile();
+    picture = ownPicture ? PieceDataManager::getInstance()->getComposerPicture() : PieceDataManager::defaultComposerPicture();
+    resized();
+
+    topEditor.removeListener (this);
+    mainEditor.removeListener (this);
+    if (user)
+    {
+        topEditor.setFont (juce::Font ((float) fontHeight, juce::Font::bold));
+        topEditor.setText (userText, false);
+        mainEditor.setText (composerDescriptionEn, false);
+        for (auto* editor : { &topEditor, &mainEditor })
+        {
+            editor->setReadOnly (false);
+            editor->addListener (this);
+        }
+        noticeLabel.setVisible (false);
+    }
+    else
+    {
+        topEditor.setFont (juce::Font ((float) fontHeight));
+        const auto text = currentLanguage() == Captions::french ? composerDescriptionFr : composerDescriptionEn;
+        const int placed = fitTopText (text);
+        mainEditor.setText (text.substring (placed + 1), false);
+        topEditor.setReadOnly (true);
+        mainEditor.setReadOnly (true);
+        noticeLabel.setVisible (loader->isPieceOpen());
+    }
+    acceptedTopText = topEditor.getText();
+    textDirty = false;
+
+    const auto parts = LibraryPaths::splitPieceName (loader->getCurrentPiece().pieceName);
+    const auto* info = PieceInfo::getInstance();
+    const int tracks = loader->getEngine() != nullptr ? loader->getEngine()->getNumTracks() : 0;
+    infoEditor.setText (loader->isPieceOpen() ? PieceDocuments::informationText (parts.scoreInfo, info->date, info->version,
+                                                                                 info->totalAudioBytes, tracks)
+                                              : juce::String(),
+                        false);
+    resized();
+    repaint();
+}
+
+int ComposerDescriptionComponent::fitTopText (const juce::String& text)
+{
+    const int available = pictureHeight + 18;
+    juce::String placed = text;
+    topEditor.setText (placed, false);
+
+    if (topEditor.getTextHeight() > available)
+    {
+        const int height = topEditor.getTextHeight();
+        const int drop = juce::jmax (0, (int) ((double) placed.length() * (height - available) / height) - 15);
+        placed = placed.dropLastCharacters (drop);
+        topEditor.setText (placed, false);
+    }
+
+    while (topEditor.getTextHeight() > available && placed.isNotEmpty())
+    {
+        const int blank = placed.lastIndexOfChar (' ');
+        placed = blank >= 0 ? placed.substring (0, blank) : juce::String();
+        topEditor.setText (placed, false);
+    }
+    return placed.length();
+}
+
+void ComposerDescriptionComponent::textEditorTextChanged (juce::TextEditor& editor)
+{
+    if (refusing)
+        return;
+
+    if (&editor == &topEditor && topEditor.getTextHeight() > pictureWidth - 12)
+    {
+        // Nothing typed is cut away behind the user's back: the change that does not fit
+        // is undone, and said so.
+        const juce::ScopedValueSetter<bool> guard (refusing, true);
+        const int caret = topEditor.getCaretPosition();
+        topEditor.setText (acceptedTopText, false);
+        topEditor.setCaretPosition (juce::jmin (caret, acceptedTopText.length()));
+        UserDialogs::get().tell (juce::MessageBoxIconType::WarningIcon, getCaption ("GENERAL_INFORMATION"),
+                                 "This text does not fit beside the picture: write the rest in the box below.");
+        return;
+    }
+
+    if (&editor == &topEditor)
+        acceptedTopText = topEditor.getText();
+    textDirty = true;
+}
+
+void ComposerDescriptionComponent::textEditorFocusLost (juce::TextEditor&)
+{
+    saveEdits();
+}
+
+void ComposerDescriptionComponent::saveEdits()
+{
+    if (! textDirty || ! showsUserPiece())
+        return;
+
+    userText = topEditor.getText();
+    composerDescriptionEn = mainEditor.getText();
+    GlobalPieceLoader::getInstance()->saveCurrentPieceData();
+    textDirty = false;
+}
+
+void ComposerDescriptionComponent::setViewportSize (int width, int height)
+{
+    viewportWidth = width;
+    viewportHeight = height;
+    resized();
+}
+
+void ComposerDescriptionComponent::resized()
+{
+    TiroirSectionComponent::resized();
+    const int w = getWidth() > 0 ? getWidth() : viewportWidth;
+
+    pictureWidth = (int) (0.3 * w);
+    pictureHeight = picture.isValid() && picture.getWidth() > 0 ? pictureWidth * picture.getHeight() / picture.getWidth()
+                                                                : pictureWidth;
+
+    topEditor.setBounds (pictureWidth + 5, 20, w - pictureWidth - 10, juce::jmax (pictureHeight + 27, topEditor.getTextHeight()));
+    const int mainTop = topEditor.getBottom();
+    mainEditor.setBounds (5, mainTop, w - 10, juce::jmax (mainEditor.getTextHeight() + 1, viewportHeight - mainTop));
+    infoEditor.setBounds (5, mainEditor.getBottom() + 10, w, infoEditor.getTextHeight());
+    noticeLabel.setBounds (0, infoEditor.getBottom() + 10, w, 27);
+
+    const int wantedWidth = viewportWidth - 1, wantedHeight = noticeLabel.getBottom() + 10;
+    if (getWidth() != wantedWidth || getHeight() != wantedHeight)
+        setSize (wantedWidth, wantedHeight);
+}
+
+void ComposerDescriptionComponent::paint (juce::Graphics& g)
+{
+    if (picture.isValid())
+        g.drawImage (picture, { 3.0f, 27.0f, (float) pictureWidth, (float) pictureHeight }, juce::RectanglePlacement::stretchToFit);
+}
+
+void ComposerDescriptionComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (! showsUserPiece() || ! juce::Rectangle<int> (0, 0, pictureWidth, pictureHeight).contains (e.getPosition()))
+        return;
+
+    juce::Component::SafePointer<ComposerDescriptionComponent> self (this);
+    UserDialogs::get().chooseFile (getCaption ("PICTURE_IMPORT_POPUP_TEXT"), "*.png", [self] (const juce::File& file) {
+        if (self != nullptr && file != juce::File())
+            self->takePicture (file);
+    });
+}
+
+bool ComposerDescriptionComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return showsUserPiece() && ! files.isEmpty() && juce::File (files[0]).getFileExtension() == ".png";
+}
+
+void ComposerDescriptionComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (isInterestedInFileDrag (files))
+        takePicture (juce::File (files[0]));
+}
+
+void ComposerDescriptionComponent::takePicture (const juce::File& file)
+{
+    // The store checks the picture (size, format, decoding) before it is copied.
+    GlobalPieceLoader::getInstance()->setComposerPicture (file);
+    refresh();
+}

@@ -1,0 +1,182 @@
+#include "pieces/ui/drawer/FileDropComponent.h"
+
+#include "localisation/Captions.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/PieceDocuments.h"
+
+namespace
+{
+const juce::Colour lineColour (209, 210, 212);
+} // namespace
+
+FileDropComponent::FileDropComponent() : TiroirSectionComponent (getCaption ("EMBEDDED_DOCUMENTS"))
+{
+    formats.registerBasicFormats();
+
+    hintLabel.setText (getCaption ("DRAG_AND_DROP_FILES_HERE"), juce::dontSendNotification);
+    hintLabel.setFont (juce::Font (13.0f));
+    hintLabel.setJustificationType (juce::Justification::centred);
+    documentsLabel.setText ("Documents", juce::dontSendNotification);
+    audioLabel.setText ("Audio", juce::dontSendNotification);
+    for (auto* label : { &hintLabel, &documentsLabel, &audioLabel })
+    {
+        label->setColour (juce::Label::textColourId, lineColour);
+        label->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*label);
+    }
+
+    GlobalPieceLoader::getInstance()->addChangeListener (this);
+    rebuildList();
+}
+
+FileDropComponent::~FileDropComponent()
+{
+    if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
+        loader->removeChangeListener (this);
+}
+
+void FileDropComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    rebuildList();
+}
+
+void FileDropComponent::rebuildList()
+{
+    documents.clear();
+    audio.clear();
+
+    auto* loader = GlobalPieceLoader::getInstance();
+    if (loader->isPieceOpen() && juce::File (loader->getCurrentFolder()).isDirectory())
+    {
+        using Kind = GlobalPieceLoader::ResourceKind;
+        const std::pair<Kind, bool> folders[] = { { Kind::score, false }, { Kind::nativeExtra, false }, { Kind::user, true },
+                                                  { Kind::teachers, false } };
+        for (auto [kind, user] : folders)
+            addFolderItems (loader->resourceFolder (kind), user);
+    }
+    resized();
+    repaint();
+}
+
+void FileDropComponent::addFolderItems (const juce::File& folder, bool userDocument)
+{
+    if (! folder.isDirectory())
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName().containsChar ('.'))
+            addItem (entry.getFile(), false, userDocument);
+}
+
+bool FileDropComponent::isAudioFile (const juce::File& file)
+{
+    if (file.hasFileExtension ("mp4"))
+        return false;
+    return formats.findFormatForFileExtension (file.getFileExtension()) != nullptr;
+}
+
+void FileDropComponent::addItem (const juce::File& source, bool copyIntoPiece, bool userDocument)
+{
+    auto* loader = GlobalPieceLoader::getInstance();
+    auto file = source;
+    if (copyIntoPiece)
+    {
+        if (! loader->isPieceOpen())
+            return;
+        file = PieceDocuments::addDocument (juce::File (loader->getCurrentFolder()), source,
+                                            GlobalPieceLoader::resourceFolderName (GlobalPieceLoader::user));
+        if (file == juce::File() || ! file.existsAsFile())
+            return;
+    }
+
+    const bool mainScore = file.getParentDirectory() == loader->resourceFolder (GlobalPieceLoader::score);
+    auto item = std::make_unique<FileDropItem> (file, userDocument, mainScore);
+    item->addChangeListener (this);
+    addAndMakeVisible (*item);
+    (isAudioFile (file) ? audio : documents).push_back (std::move (item));
+    resized();
+}
+
+void FileDropComponent::handleCommandMessage (int command)
+{
+    if (command != FileDropItem::removeDeletedCommand)
+        return;
+    for (auto* list : { &documents, &audio })
+        list->erase (std::remove_if (list->begin(), list->end(), [] (const auto& item) { return item->isDeleted(); }), list->end());
+    resized();
+    repaint();
+}
+
+void FileDropComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragOver = true;
+    repaint();
+}
+
+void FileDropComponent::fileDragExit (const juce::StringArray&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void FileDropComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    for (const auto& path : files)
+        addItem (juce::File (path), true, true);
+    dragOver = false;
+    repaint();
+}
+
+void FileDropComponent::setViewportSize (int width, int height)
+{
+    viewportWidth = width;
+    viewportHeight = height;
+    resized();
+}
+
+void FileDropComponent::resized()
+{
+    TiroirSectionComponent::resized();
+    const int w = viewportWidth;
+    const int b = (int) (w * 0.5);
+    hintLabel.setBounds ((int) ((w - b) * 0.5), 25, b, 15);
+    documentsLabel.setBounds (0, 45, w, 13);
+
+    int y = 58;
+    for (auto& item : documents)
+    {
+        y += 15;
+        item->setBounds (5, y, w - 5, 13);
+    }
+    audioLabel.setBounds (0, y + 28, w, 13);
+    y += 41;
+    for (auto& item : audio)
+    {
+        y += 15;
+        item->setBounds (5, y, w - 5, 13);
+    }
+
+    const int wantedHeight = juce::jmax (viewportHeight, y + 42);
+    if (getWidth() != w || getHeight() != wantedHeight)
+        setSize (w, wantedHeight);
+}
+
+void FileDropComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (87, 92, 98));
+    if (dragOver)
+        g.fillAll (juce::Colours::white.withAlpha (0.08f));
+
+    g.setColour (lineColour);
+    const int w = getWidth();
+    const auto hint = hintLabel.getBounds();
+    const float top = (float) hint.getCentreY();
+    g.drawLine (5.0f, top, (float) hint.getX(), top);
+    g.drawLine ((float) hint.getRight(), top, (float) (w - 5), top);
+    g.drawLine (5.0f, top, 5.0f, top + 5.0f);
+    g.drawLine ((float) (w - 5), top, (float) (w - 5), top + 5.0f);
+
+    const float bottom = (float) (documents.empty() ? documentsLabel.getBottom() + 25 : documents.back()->getBottom() + 15);
+    g.drawLine (5.0f, bottom, (float) (w - 5), bottom);
+    g.drawLine (5.0f, bottom, 5.0f, bottom - 5.0f);
+    g.drawLine ((float) (w - 5), bottom, (float) (w - 5), bottom - 5.0f);
+}

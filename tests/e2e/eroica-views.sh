@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Opens the Eroica Scherzo (19 real stems) in the player under Xvfb, shows the views window
+# with O, plays, and takes screenshots of the stage and, after Tab, of the mixer. Checks that
+# the window is 1034 x 822 and that both views are drawn (many colours, not the same
+# picture). The piece is built once into CACHE_FOLDER with the shared fixture tool; without
+# that tool the test is skipped (exit 77).
+#
+#     eroica-views.sh PATH/TO/Quintara CACHE_FOLDER [ARTIFACT_FOLDER]
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+if [ "${1:-}" = "--scenario" ]; then
+    "$app" "$piece" > "$work/first.log" 2>&1 &
+    pid=$!
+    wid=$(find_window "Main Controller" 20)
+    [ -n "$wid" ] || fail "the player window did not appear"
+    box=$(find_window "Your file has been succesfully copied to your Library." 120)
+    [ -n "$box" ] || { cat "$work/first.log" >&2; fail "the piece was not installed"; }
+    xdotool windowfocus --sync "$box" key Return
+    sleep 1
+
+    xdotool windowfocus --sync "$wid" key o
+    views=$(find_window "Constroller Windows Container" 10)
+    [ -n "$views" ] || fail "O did not open the views window"
+    geometry=$(xdotool getwindowgeometry "$views" | awk '/Geometry/ {print $2}')
+    [ "$geometry" = "1034x822" ] || fail "the views window is $geometry, expected 1034x822"
+    sleep 2 # the reveal
+    xdotool windowfocus --sync "$views" key space
+    sleep 3
+    import -window root "$artifacts/eroica-stage.png"
+    xdotool windowfocus --sync "$views" key Tab
+    sleep 1.5
+    import -window root "$artifacts/eroica-mixer.png"
+
+    for shot in eroica-stage eroica-mixer; do
+        colours=$(convert "$artifacts/$shot.png" -format '%k' info:)
+        [ "$colours" -gt 200 ] || fail "$shot has $colours colours"
+    done
+    difference=$(compare -metric AE "$artifacts/eroica-stage.png" "$artifacts/eroica-mixer.png" null: 2>&1 || true)
+    [ "${difference%%.*}" -gt 100000 ] || fail "the stage and the mixer look the same ($difference pixels differ)"
+
+    xdotool windowfocus --sync "$wid" key alt+F4
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Alt+F4 did not end the application"; }
+    wait "$pid" || fail "the application exited with an error"
+    echo "screenshots in $artifacts"
+    exit 0
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+maker="$here/../../../shared/tools/make-eroica-piece"
+cache=$2
+if [ ! -f "$cache/.complete" ]; then
+    [ -x "$maker" ] || { echo "no fixture tool at $maker: skipped"; exit 77; }
+    rm -rf "$cache"
+    "$maker" "$cache" > /dev/null
+    touch "$cache/.complete"
+fi
+export piece
+piece=$(readlink -f "$cache/Beethoven_Symphony3_Scherzo.qnt")
+
+isolated_session "$1" "${3:-}"
+mkdir -p "$HOME/.config/Quintara"
+echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
+# The player plays into ALSA's null device.
+echo 'pcm.!default { type null }' > "$HOME/.asoundrc"
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
+    done
+    bash "$0" --scenario' "$0"

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "pieces/PieceDocuments.h"
+
+namespace
+{
+struct PieceFolder
+{
+    const juce::File root = juce::File::createTempFile ("documents");
+    const juce::File piece = root.getChildFile ("Piece.qnt");
+    const juce::File outside = root.getChildFile ("Downloads");
+
+    PieceFolder()
+    {
+        piece.createDirectory();
+        outside.createDirectory();
+    }
+    ~PieceFolder() { root.deleteRecursively(); }
+
+    juce::File file (const juce::String& relative, const juce::String& text) const
+    {
+        const auto f = root.getChildFile (relative);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (text);
+        return f;
+    }
+
+    juce::StringArray names (const juce::String& folder) const
+    {
+        juce::StringArray list;
+        for (const auto& f : piece.getChildFile ("Resources").getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*"))
+            list.add (f.getFileName() + "=" + f.loadFileAsString());
+        list.sort (false);
+        return list;
+    }
+};
+} // namespace
+
+TEST (PieceDocuments, ADroppedDocumentNeverReplacesOneOfTheSameName)
+{
+    PieceFolder p;
+    const auto notes = p.file ("Downloads/notes.txt", "first");
+    EXPECT_EQ (PieceDocuments::addDocument (p.piece, notes, "User").getFileName(), "notes.txt");
+    notes.replaceWithText ("second");
+    EXPECT_EQ (PieceDocuments::addDocument (p.piece, notes, "User").getFileName(), "notes(2).txt");
+    EXPECT_EQ (p.names ("User").joinIntoString ("|"), "notes(2).txt=second|notes.txt=first");
+
+    // Nothing to copy, or no piece: no document.
+    EXPECT_EQ (PieceDocuments::addDocument (p.piece, p.outside.getChildFile ("gone.txt"), "User"), juce::File());
+    EXPECT_EQ (PieceDocuments::addDocument (p.root.getChildFile ("None.qnt"), notes, "User"), juce::File());
+}
+
+TEST (PieceDocuments, ANewMainScoreKeepsTheFormerOneAsAUserDocument)
+{
+    PieceFolder p;
+    p.file ("Piece.qnt/Resources/Partition/score.pdf", "%PDF-old");
+    p.file ("Piece.qnt/Resources/User/score.pdf", "%PDF-user's own");
+    const auto chosen = p.file ("Piece.qnt/Resources/User/parts.pdf", "%PDF-parts");
+
+    const auto score = PieceDocuments::defineAsMainScore (p.piece, chosen);
+    EXPECT_EQ (score.getFileName(), "parts.pdf");
+    EXPECT_EQ (p.names ("Partition").joinIntoString ("|"), "parts.pdf=%PDF-parts");
+    // The former score took a free name beside the user's file of the same name.
+    EXPECT_EQ (p.names ("User").joinIntoString ("|"), "score(2).pdf=%PDF-old|score.pdf=%PDF-user's own");
+
+    // A copy that cannot be made changes nothing.
+    const auto missing = p.piece.getChildFile ("Resources/User/missing.pdf");
+    EXPECT_EQ (PieceDocuments::defineAsMainScore (p.piece, missing), juce::File());
+    EXPECT_EQ (p.names ("Partition").joinIntoString ("|"), "parts.pdf=%PDF-parts");
+}
+
+TEST (PieceDocuments, OnlyPlainDocumentsAreHandedToTheDesktop)
+{
+    PieceFolder p;
+    struct Case
+    {
+        const char* name;
+        const char* content;
+        bool executable;
+        bool safe;
+    };
+    const Case cases[] = {
+        { "score.pdf", "%PDF-1.4", false, true },
+        { "notes.txt", "hello", false, true },
+        { "run.pdf", "%PDF-1.4", true, false },
+        { "launcher.desktop", "[Desktop Entry]\nExec=sh\n", false, false },
+        { "script.txt", "#!/bin/sh\nrm -rf ~\n", false, false },
+        { "program.pdf", "\x7f" "ELF....", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = p.file (juce::String ("Piece.qnt/Resources/User/") + c.name, c.content);
+        if (c.executable)
+            f.setExecutePermission (true);
+        EXPECT_EQ (PieceDocuments::isSafeToOpen (f), c.safe) << c.name;
+    }
+    EXPECT_FALSE (PieceDocuments::isSafeToOpen (p.piece)) << "a folder";
+    EXPECT_FALSE (PieceDocuments::isSafeToOpen (p.piece.getChildFile ("absent.pdf")));
+    const auto link = p.piece.getChildFile ("Resources/User/link.pdf");
+    p.piece.getChildFile ("Resources/User/score.pdf").createSymbolicLink (link, true);
+    EXPECT_FALSE (PieceDocuments::isSafeToOpen (link)) << "a link";
+}
+
+TEST (PieceDocuments, SizesAndInformationLines)
+{
+    const std::pair<juce::int64, const char*> sizes[] = {
+        { 0, "0 bytes" }, { 1, "1 byte" }, { 2, "2 bytes" }, { 999, "999 bytes" }, { 1000, "1.0 KB" }, { 1500, "1.5 KB" },
+        { 999949, "999.9 KB" }, { 1000000, "1.0 MB" }, { 105303066, "105.3 MB" }, { 2500000000LL, "2.5 GB" },
+        { 5000000000000LL, "5000.0 GB" },
+    };
+    for (auto [bytes, text] : sizes)
+        EXPECT_EQ (PieceDocuments::sizeText (bytes), text) << bytes;
+
+    EXPECT_EQ (PieceDocuments::informationText ("Eulenburg", "2016 5 24", "1.2", 1500, 13),
+               "Info Score: Eulenburg\r\nDate: 24 Jun 2016\r\nVersion: 1.2\r\nFile size: 1.5 KB\r\nNumber of audio channels: 13");
+    const auto withoutInfo = PieceDocuments::informationText ({}, "not a date", "1.0", 1, 0);
+    EXPECT_TRUE (withoutInfo.startsWith ("Date: ")) << withoutInfo;
+    EXPECT_TRUE (withoutInfo.endsWith ("\r\nVersion: 1.0\r\nFile size: 1 byte\r\nNumber of audio channels: 0")) << withoutInfo;
+}

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include "audio/InstrumentMapper.h"
+#include "audio/PlaybackEngine.h"
+#include "localisation/Captions.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "pieces/PieceDataManager.h"
+#include "pieces/PieceDocuments.h"
+#include "pieces/ui/drawer/TiroirComponent.h"
+#include "../../support/GeneratedPiece.h"
+#include "../../support/MenuText.h"
+#include "../../support/ScopedHome.h"
+#include "../../support/ScriptedDialogs.h"
+
+namespace
+{
+struct DrawerWorld
+{
+    ScopedHome home;
+    ScriptedDialogs dialogs;
+    PlaybackEngine engine;
+    const PieceId mine { true, "Me", "Take one" }, other { true, "Me", "Take two" };
+    const PieceId store { false, "Haydn", "Haydn_Symphony94_Andante_Eulenburg" };
+
+    DrawerWorld()
+    {
+        Captions::setCurrentLanguage (Captions::english);
+        Captions::load();
+        InstrumentMapper::getInstance();
+        engine.setOfflineRendering (true);
+        engine.prepare (512, 44100.0);
+        GlobalPieceLoader::getInstance()->setEngine (&engine);
+        GlobalPieceLoader::getInstance()->closePiece();
+        for (const auto& id : { mine, other, store })
+        {
+            const auto folder = LibraryPaths::pieceFolder (id);
+            folder.getChildFile ("Audio Files").createDirectory();
+            GeneratedPiece::writeWav (folder.getChildFile ("Audio Files/001_a.wav"), 1500 / 4, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
+            folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/></PIECE_DATA>");
+        }
+    }
+
+    ~DrawerWorld()
+    {
+        GlobalPieceLoader::getInstance()->closePiece();
+        GlobalPieceLoader::getInstance()->setEngine (nullptr);
+        engine.unload();
+        Captions::setCurrentLanguage (Captions::english);
+    }
+
+    static void open (const PieceId& id) { GlobalPieceLoader::getInstance()->openPiece (id); }
+    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+};
+} // namespace
+
+TEST (Drawer, AUsersTextsAreSavedBeforeAnotherPieceOpens)
+{
+    DrawerWorld w;
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+
+    DrawerWorld::open (w.mine);
+    auto& d = drawer.description;
+    EXPECT_FALSE (d.topEditor.isReadOnly());
+    d.topEditor.setText ("Live, 2026", true);
+    d.mainEditor.setText ("Recorded at home.", true);
+    DrawerWorld::pump(); // editors tell their changes asynchronously
+    EXPECT_TRUE (d.textDirty);
+
+    // No focus was lost: the change of piece saves them.
+    DrawerWorld::open (w.other);
+    const auto saved = PieceDataManager::metadataFile (LibraryPaths::pieceFolder (w.mine)).loadFileAsString();
+    EXPECT_TRUE (saved.contains ("Live, 2026")) << saved;
+    EXPECT_TRUE (saved.contains ("Recorded at home.")) << saved;
+    EXPECT_EQ (d.topEditor.getText(), "");
+
+    DrawerWorld::open (w.mine);
+    EXPECT_EQ (d.topEditor.getText(), "Live, 2026");
+    EXPECT_EQ (d.mainEditor.getText(), "Recorded at home.");
+
+    // Saved at quit as well.
+    d.mainEditor.setText ("Recorded at home, again.", true);
+    DrawerWorld::pump();
+    drawer.saveEdits();
+    EXPECT_TRUE (PieceDataManager::metadataFile (LibraryPaths::pieceFolder (w.mine)).loadFileAsString().contains ("again"));
+}
+
+TEST (Drawer, AnEditTooLongForTheTopBoxIsRefusedWhole)
+{
+    DrawerWorld w;
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+    DrawerWorld::open (w.mine);
+    auto& d = drawer.description;
+
+    d.topEditor.setText ("Short", true);
+    DrawerWorld::pump();
+    const auto longText = juce::String::repeatedString ("a very long line of words ", 60);
+    d.topEditor.setText (longText, true);
+    DrawerWorld::pump();
+    EXPECT_EQ (d.topEditor.getText(), "Short");
+    ASSERT_EQ (w.dialogs.asked.size(), 1);
+    EXPECT_TRUE (w.dialogs.asked[0].contains ("does not fit"));
+}
+
+TEST (Drawer, AStorePieceShowsItsTextInTheInterfaceLanguageAcrossBothBoxes)
+{
+    DrawerWorld w;
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+    const auto english = juce::String::repeatedString ("Haydn wrote this in London. ", 30).trim();
+    const auto french = juce::String::repeatedString ("Haydn l'a compose a Londres. ", 30).trim();
+    PieceDataManager::metadataFile (LibraryPaths::pieceFolder (w.store))
+        .replaceWithText ("<PIECE_DATA><GLOBAL><COMPOSER_DESCRIPTION_EN value=\"" + english
+                          + "\"/><COMPOSER_DESCRIPTION_FR value=\"" + french + "\"/></GLOBAL></PIECE_DATA>");
+
+    for (auto [language, text] : { std::pair { Captions::english, english }, std::pair { Captions::french, french } })
+    {
+        Captions::setCurrentLanguage (language);
+        DrawerWorld::open (w.store);
+        auto& d = drawer.description;
+        EXPECT_TRUE (d.topEditor.isReadOnly());
+        const auto top = d.topEditor.getText(), rest = d.mainEditor.getText();
+        EXPECT_FALSE (top.isEmpty());
+        EXPECT_FALSE (rest.isEmpty()) << "all of it fitted beside the picture";
+        EXPECT_EQ (top + " " + rest, text);
+        EXPECT_LE (d.topEditor.getTextHeight(), d.pictureHeight + 18);
+        // (The editor keeps its lines with LF.)
+        const auto bytes = LibraryPaths::pieceFolder (w.store).getChildFile ("Audio Files/001_a.wav").getSize();
+        EXPECT_EQ (d.infoEditor.getText(), "Info Score: Eulenburg\nDate: 1 Jan 1970\nVersion: \nFile size: "
+                                               + PieceDocuments::sizeText (bytes) + "\nNumber of audio channels: 1");
+    }
+}
+
+TEST (Drawer, APieceWithoutPictureShowsTheDefaultOne)
+{
+    DrawerWorld w;
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+
+    juce::Image red (juce::Image::RGB, 40, 60, true);
+    red.clear (red.getBounds(), juce::Colours::red);
+    juce::PNGImageFormat png;
+    {
+        juce::FileOutputStream out (LibraryPaths::pieceFolder (w.mine).getChildFile ("Composer.png"));
+        png.writeImageToStream (red, out);
+    }
+    DrawerWorld::open (w.mine);
+    EXPECT_EQ (drawer.description.getPicture().getWidth(), 40);
+
+    DrawerWorld::open (w.other);
+    const auto fallback = PieceDataManager::defaultComposerPicture();
+    ASSERT_TRUE (fallback.isValid());
+    EXPECT_EQ (drawer.description.getPicture().getBounds(), fallback.getBounds());
+    EXPECT_NE (drawer.description.getPicture().getPixelAt (5, 5), juce::Colours::red);
+}
+
+TEST (Drawer, DocumentsDroppedAreCopiedUnderFreeNamesAndListedByKind)
+{
+    DrawerWorld w;
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+    DrawerWorld::open (w.mine);
+    auto& list = drawer.documents;
+
+    const auto downloads = w.home.root.getChildFile ("Downloads");
+    downloads.createDirectory();
+    downloads.getChildFile ("notes.txt").replaceWithText ("mine");
+    downloads.getChildFile ("film.mp4").replaceWithText ("video");
+    GeneratedPiece::writeWav (downloads.getChildFile ("take.wav"), 100, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
+
+    juce::StringArray dropped;
+    for (const char* name : { "notes.txt", "film.mp4", "take.wav", "notes.txt" })
+        dropped.add (downloads.getChildFile (name).getFullPathName());
+    list.filesDropped (dropped, 10, 10);
+
+    auto names = [] (const auto& items) {
+        juce::StringArray n;
+        for (const auto& item : items)
+            n.add (item->getFile().getFileName());
+        return n.joinIntoString ("|");
+    };
+    EXPECT_EQ (names (list.getDocuments()), "notes.txt|film.mp4|notes(2).txt");
+    EXPECT_EQ (names (list.getAudio()), "take.wav");
+    EXPECT_EQ (downloads.getChildFile ("notes.txt").loadFileAsString(), "mine") << "the original stays";
+
+    // The list as the disk has it, after a piece change and back.
+    DrawerWorld::open (w.other);
+    EXPECT_TRUE (list.getDocuments().empty());
+    DrawerWorld::open (w.mine);
+    EXPECT_EQ (list.getDocuments().size() + list.getAudio().size(), 4u);
+
+    // Deleting a user's document removes file and row.
+    auto* notes = list.getDocuments().front().get();
+    ASSERT_TRUE (notes->isUserDocument());
+    const auto file = notes->getFile();
+    notes->menuChosen (FileDropItem::deleteId);
+    DrawerWorld::pump();
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (list.getDocuments().size(), 2u);
+
+    // Nothing is added without a piece.
+    GlobalPieceLoader::getInstance()->closePiece();
+    list.filesDropped (dropped, 10, 10);
+}
+
+TEST (Drawer, APdfBecomesTheMainScoreAndTheFormerOneStaysAsTheUsers)
+{
+    DrawerWorld w;
+    const auto folder = LibraryPaths::pieceFolder (w.mine);
+    folder.getChildFile ("Resources/Partition").createDirectory();
+    folder.getChildFile ("Resources/Partition/score.pdf").replaceWithText ("%PDF-old");
+    folder.getChildFile ("Resources/User").createDirectory();
+    folder.getChildFile ("Resources/User/parts.pdf").replaceWithText ("%PDF-parts");
+
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+    DrawerWorld::open (w.mine);
+    auto& list = drawer.documents;
+    ASSERT_EQ (list.getDocuments().size(), 2u);
+
+    // The main score offers no "Define as main score" and cannot be deleted; the other PDF can be both.
+    auto* score = list.getDocuments()[0].get();
+    auto* parts = list.getDocuments()[1].get();
+    ASSERT_EQ (score->getFile().getFileName(), "score.pdf");
+    EXPECT_EQ (describeMenu (score->buildMenu()), "[1] Open in Finder");
+    EXPECT_EQ (describeMenu (parts->buildMenu()), "[1] Open in Finder\n[2] Delete\n[3] Define as main score");
+
+    parts->menuChosen (FileDropItem::mainScoreId);
+    DrawerWorld::pump();
+    EXPECT_EQ (folder.getChildFile ("Resources/Partition/parts.pdf").loadFileAsString(), "%PDF-parts");
+    EXPECT_FALSE (folder.getChildFile ("Resources/Partition/score.pdf").exists());
+    EXPECT_EQ (folder.getChildFile ("Resources/User/score.pdf").loadFileAsString(), "%PDF-old");
+    EXPECT_FALSE (folder.getChildFile ("Resources/User/parts.pdf").exists());
+
+    // The rebuilt list: the former score is now a deletable document of the user's.
+    ASSERT_EQ (list.getDocuments().size(), 2u);
+    for (const auto& item : list.getDocuments())
+        EXPECT_EQ (item->isUserDocument(), item->getFile().getFileName() == "score.pdf") << item->getFile().getFileName();
+}
+
+TEST (Drawer, ProgramsAndLaunchersAreNeverOpened)
+{
+    DrawerWorld w;
+    const auto folder = LibraryPaths::pieceFolder (w.mine).getChildFile ("Resources/User");
+    folder.createDirectory();
+    const auto launcher = folder.getChildFile ("open.desktop");
+    launcher.replaceWithText ("[Desktop Entry]\nExec=touch " + w.home.root.getChildFile ("ran").getFullPathName() + "\n");
+    FileDropItem item (launcher, true, false);
+    EXPECT_FALSE (item.open());
+    EXPECT_EQ (w.dialogs.asked.size(), 1);
+    DrawerWorld::pump();
+    EXPECT_FALSE (w.home.root.getChildFile ("ran").exists());
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "pieces/PieceDataManager.h"
+#include "views/OrchestraWindowInstrument.h"
+#include "views/StageGrid.h"
+#include "views/VisualisationWindow.h"
+
+/** The stage view: the orchestra as picture tiles on the stage grid, one tile per
+    catalogue instrument that GRID_ORCHESTRA gives a picture, plus the copies a piece's
+    layout asks for (a string section drawn as several desks).
+
+    Tiles are laid out by the "POSITIONS_INSTRUMENTS_GRID" element: the default one at
+    creation, then the one of each opened piece, handed over by the metadata store on the
+    message thread. A 65 ms timer shows the name under the mouse and runs the reveal, in
+    which the rows fade in from the front of the stage to the back.
+
+    One per process, created on first use; it must be deleted before the catalogue whose
+    nodes its tiles show. Message thread.
+*/
+class OrchestraWindow : public VisualisationWindow,
+                        public juce::ChangeListener,
+                        public PieceDataManager::GridPositions
+{
+public:
+    static OrchestraWindow* getInstance();
+    static OrchestraWindow* getInstanceWithoutCreating() noexcept { return instance; }
+    static void deleteInstance();
+
+    ~OrchestraWindow() override;
+
+    void applyPositions (const juce::XmlElement& positions) override;
+    std::unique_ptr<juce::XmlElement> createPositionsXml() override;
+
+    /** Makes every tile transparent and, when the views window is visible, starts the
+        reveal from row 14. */
+    void startRevealAnimation();
+    /** The next row of the reveal counted from the front (0..14), or −1 when idle. */
+    int getRevealRow() const noexcept { return revealRow; }
+
+    /** Tiles follow their instruments' presence once a piece is open. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The tile of an instrument identifier ("INSTRUMENT_003"), not a copy. */
+    OrchestraWindowInstrument* findTile (const juce::String& code) const;
+    const juce::OwnedArray<OrchestraWindowInstrument>& getTiles() const noexcept { return tiles; }
+    const juce::OwnedArray<OrchestraWindowInstrument>& getCopies() const noexcept { return copies; }
+    StageGrid& getGrid() noexcept { return grid; }
+    juce::Label& getNameLabel() noexcept { return nameLabel; }
+    juce::ImageButton& getActivityButton() noexcept { return activityButton; }
+    juce::Component& getStageArea() noexcept { return stageArea; }
+
+    static constexpr int stageTimerId = 1;
+    static constexpr int switchTimerId = 2;
+    static constexpr int stageTickMs = 65;
+    /** The most copies one layout may ask for: one per cell. */
+    static constexpr int maxCopies = StageGrid::columns * StageGrid::rows;
+
+private:
+    OrchestraWindow();
+    void loadGrid (const juce::XmlElement& document);
+    void addTile (AudioController& instrument, const juce::XmlElement& entry);
+    void viewTimerCallback (int timerId) override;
+    void revealTick();
+    void updateNameLabel();
+    void refreshVisibility();
+
+    static OrchestraWindow* instance;
+
+    StageGrid grid;
+    juce::Component stageArea;
+    juce::OwnedArray<OrchestraWindowInstrument> tiles, copies;
+    juce::Label nameLabel;
+    juce::ImageButton activityButton { "activity" };
+    juce::Image background, scaledBackground;
+    int revealRow = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (OrchestraWindow)
+};
