@@ -3,6 +3,7 @@
 #include "core/DecimalText.h"
 #include "core/SafeXml.h"
 #include "pieces/LibraryPaths.h"
+#include "pieces/PieceDocuments.h"
 #include "store/StoreClient.h"
 
 #include <cmath>
@@ -75,15 +76,7 @@ std::optional<CatalogueEntry> Catalogue::readItem (const juce::XmlElement& item,
 
 juce::String Catalogue::sizeText (juce::int64 bytes)
 {
-    if (bytes == 1)
-        return "1 byte";
-    if (bytes < 1000)
-        return juce::String (bytes) + " bytes";
-    if (bytes < 1000000)
-        return juce::String ((double) bytes / 1.0e3, 1) + " KB";
-    if (bytes < 1000000000)
-        return juce::String ((double) bytes / 1.0e6, 1) + " MB";
-    return juce::String ((double) bytes / 1.0e9, 1) + " GB";
+    return PieceDocuments::sizeText (bytes);
 }
 
 juce::String Catalogue::durationText (double seconds, bool withHundredths)

@@ -20,7 +20,7 @@ public:
     /** The entry of one item element. */
     static std::optional<CatalogueEntry> readItem (const juce::XmlElement& item, int language);
 
-    /** "1 byte", "999 bytes", "1.5 KB", "1.2 MB", "2.0 GB" (1000-based). */
+    /** "1 byte", "999 bytes", "1.5 KB", "1.2 MB", "2.0 GB" (1000-based), as the drawer writes sizes. */
     static juce::String sizeText (juce::int64 bytes);
 
     /** "05m 30s " and, with hundredths, "00m 00s 25ms". */
