@@ -67,9 +67,4 @@ mkdir -p "$HOME/.config/Quintara"
 echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
 # The player plays into ALSA's null device.
 echo 'pcm.!default { type null }' > "$HOME/.asoundrc"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
-                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
-        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
-    done
-    bash "$0" --scenario' "$0"
+run_scenario_in_xvfb 1280x1024x24 "$0"

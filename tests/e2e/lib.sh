@@ -14,6 +14,24 @@ find_window() { # NAME SECONDS
     echo "$wid"
 }
 
+e2e_lib=$(readlink -f "${BASH_SOURCE[0]}")
+
+# Without a window manager nobody creates the atoms that JUCE looks for on its windows:
+# made here, on the display of $DISPLAY (whose server must run with -noreset to keep them).
+create_window_atoms() {
+    local atom
+    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
+                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
+        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
+    done
+}
+
+# Runs "SCRIPT --scenario" in a fresh Xvfb of that screen size, with the atoms made first.
+run_scenario_in_xvfb() { # WIDTHxHEIGHTxDEPTH SCRIPT
+    xvfb-run -a -s "-screen 0 $1 -noreset" bash -c 'source "$1"; create_window_atoms; exec bash "$2" --scenario' \
+        _ "$e2e_lib" "$2"
+}
+
 # Clicks at (DX, DY) inside the rightmost open popup menu (the newest sub-menu), or with
 # "first" inside the leftmost one (the menu itself).
 click_in_newest_menu() { # DX DY [first]
@@ -26,7 +44,11 @@ click_in_newest_menu() { # DX DY [first]
         fi
     done
     [ -n "$best" ] || fail "no menu is open"
-    xdotool mousemove --window "$best" "$1" "$2" click 1
+    # The pointer rests on the row first: a menu leaving a sub-menu open waits for the
+    # pointer to settle before it takes a click elsewhere.
+    xdotool mousemove --window "$best" "$1" "$2"
+    sleep 0.4
+    xdotool click 1
 }
 
 # Closes the player window WID with Alt+F4 and fails unless process PID then ends cleanly.

@@ -14,13 +14,11 @@ tests=$(readlink -f "$1")
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 export TMPDIR_OUT=$out
+export E2E_LIB="$(dirname "$(readlink -f "$0")")/lib.sh"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -extension GLX" bash -c '
     set -euo pipefail
-    # Without a window manager nobody creates the atoms that JUCE looks for on its windows.
-    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
-                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
-        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
-    done
+    source "$E2E_LIB"
+    create_window_atoms
     setxkbmap fr
     setxkbmap -query | grep -q "layout: *fr" || { echo "FAIL: the French layout is not set" >&2; exit 1; }
     QUINTARA_ON_SCREEN=1 QUINTARA_EXPECT_RENDERER=software "$0" --gtest_filter="*OnScreen*" > "$TMPDIR_OUT" 2>&1 || true
@@ -29,10 +27,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -extension GLX" bash -c '
 ' "$tests"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     set -euo pipefail
-    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
-                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
-        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
-    done
+    source "$E2E_LIB"
+    create_window_atoms
     QUINTARA_ON_SCREEN=1 "$0" --gtest_filter="ViewsWindowOnScreen*" > "$TMPDIR_OUT" 2>&1 || true
     cat "$TMPDIR_OUT"
     grep -q "\[  PASSED  \] 1 test" "$TMPDIR_OUT"

@@ -139,11 +139,5 @@ mkdir -p "$HOME/.config/Quintara"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<SETTINGS>\n  <LANGUAGE value="0"/>\n</SETTINGS>\n' > "$HOME/.config/Quintara/settings.xml"
 echo "pcm.!default { type null }" > "$HOME/.asoundrc"
 
-xvfb-run -a -s "-screen 0 1280x900x24 -noreset" bash -c '
-    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
-                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
-        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
-    done
-    exec bash "$0" --scenario
-' "$0"
+run_scenario_in_xvfb 1280x900x24 "$0"
 echo "store window: welcome, version alert, login, download and M shortcut as expected"

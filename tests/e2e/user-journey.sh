@@ -120,13 +120,7 @@ pcm.!default {
 ASOUND
 export capture
 
-xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
-    for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW _NET_WM_PING WM_CHANGE_STATE WM_STATE \
-                _NET_WM_WINDOW_TYPE _NET_WM_STATE _NET_WM_STATE_HIDDEN; do
-        xprop -root -f _QUINTARA_ATOMS 32a -set _QUINTARA_ATOMS "$atom"
-    done
-    exec bash "$0" --scenario
-' "$0"
+run_scenario_in_xvfb 1280x800x24 "$0"
 
 # What the device heard: the opening bars, muted, and unmuted.
 /usr/bin/python3 - "$capture" $(cat "$work/marks") <<'PY'
