@@ -125,7 +125,11 @@ int ServerCommunication::signUp (juce::String& email, juce::String& password)
     StoreClient::SignUpForm form;
     for (;;)
     {
-        if (runSignUpDialog (form) == 2)
+        // Only OK goes on. The window also ends with 0 when it is closed or the
+        // application quits under it: that is no answer, and sending the form then
+        // would create an account nobody asked for (and, with a failing server, repeat
+        // the request for ever, since a quitting loop returns at once).
+        if (runSignUpDialog (form) != 1)
             return 3;
 
         email = form.email;

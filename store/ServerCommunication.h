@@ -32,7 +32,7 @@ public:
     int login (const juce::String& email, const juce::String& password);
 
     /** Runs the sign-up dialog until an account is created (0, with what the user
-        entered) or the user cancels (3). */
+        entered) or the dialog ends without OK (3). */
     int signUp (juce::String& email, juce::String& password);
 
     bool isLoggedIn() const noexcept { return loggedIn.load(); }
@@ -51,8 +51,8 @@ public:
     /** Told when a login was stored; message thread. */
     std::function<void (const juce::String& email, const juce::String& password)> onLoginStored;
 
-    /** The sign-up dialog: fills the form and returns 1 for OK, 2 for Cancel. Replaceable
-        so that tests can answer it. */
+    /** The sign-up dialog: fills the form and returns 1 for OK, 2 for Cancel and 0 when
+        it was closed without an answer. Replaceable so that tests can answer it. */
     std::function<int (StoreClient::SignUpForm&)> runSignUpDialog;
     /** A warning box (title, message). */
     std::function<void (const juce::String&, const juce::String&)> showWarning;

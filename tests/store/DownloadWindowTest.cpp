@@ -238,11 +238,25 @@ TEST_F (StoreWindow, SignUpShowsTheServersErrorBoxThenCreatesTheAccount)
     EXPECT_EQ (password, "pw2");
     EXPECT_TRUE (server->isLoggedIn());
 
-    // Cancelling returns 3 and leaves the outputs alone.
-    server->runSignUpDialog = [] (StoreClient::SignUpForm&) { return 2; };
-    juce::String untouched = "kept";
-    EXPECT_EQ (server->signUp (untouched, untouched), 3);
-    EXPECT_EQ (untouched, "kept");
+    // Cancelling (2), or a window closed or dismissed by quitting (0), returns 3, leaves
+    // the outputs alone and sends nothing, however complete the form is.
+    for (const int dismissal : { 2, 0 })
+    {
+        SCOPED_TRACE (dismissal);
+        StoreTestServer::shared().clearRequests();
+        int asked = 0;
+        server->runSignUpDialog = [&] (StoreClient::SignUpForm& form) {
+            ++asked;
+            form = { "Hopper", "Grace", "grace@example.org", "pw3", "pw3", true };
+            return dismissal;
+        };
+        juce::String untouched = "kept";
+        EXPECT_EQ (server->signUp (untouched, untouched), 3);
+        EXPECT_EQ (asked, 1);
+        EXPECT_EQ (untouched, "kept");
+        EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/purchase").isEmpty());
+        EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/account").isEmpty());
+    }
 }
 
 TEST (Tutorial, ClosingOpensTheStoreWhetherOrNotTheUserLoggedIn)
