@@ -156,6 +156,13 @@ int ServerCommunication::runSignUpWindow (StoreClient::SignUpForm& form)
     window.addButton (getCaption ("CANCEL"), 2, juce::KeyPress (juce::KeyPress::escapeKey));
     window.addButton (getCaption ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
 
+    // The family name is the first thing to type: it takes the keyboard once the window
+    // is up, from inside the modal loop.
+    juce::Component::SafePointer<juce::TextEditor> firstField (window.getTextEditor ("FamilyName"));
+    juce::MessageManager::callAsync ([firstField] {
+        if (firstField != nullptr && firstField->isShowing())
+            firstField->grabKeyboardFocus();
+    });
     const int result = window.runModalLoop();
     form.familyName = window.getTextEditorContents ("FamilyName");
     form.givenName = window.getTextEditorContents ("GivenName");

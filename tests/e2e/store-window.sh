@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The store through the window system, against the tests' TLS store server: the first
-# start shows the welcome window; closing it opens the store window; logging in shows
-# "Logged-In" and stores the login; a piece is downloaded and installed and shows in the
-# library menu; M hides and shows the store window. The next start shows no welcome, and
-# the newer version the server then announces sends its address to a stand-in xdg-open.
+# start shows the welcome window and the newer version the server announces, answered
+# Later; the welcome window's sign-up refuses two different passwords and then creates
+# the account; closing the welcome window opens the store window, and the version alert
+# stays closed; logging in shows "Logged-In" and stores the login; a piece is downloaded
+# and installed and shows in the library menu; M hides and shows the store window. The
+# next start shows no welcome, and the version alert's Download sends the address to a
+# stand-in xdg-open.
 # Screenshots go to the artifact folder.
 #
 #     store-window.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
@@ -12,6 +15,7 @@ source "$(dirname "$0")/lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 
 visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
+newer="A more recent version of Quintara is available."
 
 scenario() {
     "$app" > "$work/first.log" 2>&1 &
@@ -24,15 +28,66 @@ scenario() {
     welcome=$(visible Tutorial)
     [ -n "$welcome" ] || fail "the welcome window is not shown at the first start"
     [ -n "$(visible 'Download Window')" ] && fail "the store window is shown before the welcome window is closed"
-    import -window "$welcome" "$artifacts/store-welcome.png"
     grep -q 'TUTORIAL_LEVEL value="1"' "$HOME/.config/Quintara/appDatas.xml" || fail "the welcome window was not recorded"
+
+    # The newer version is announced over the welcome window; Later (Escape) sends
+    # nothing to the browser.
+    local alert
+    alert=$(find_window "$newer" 20)
+    [ -n "$alert" ] || fail "the newer version was not announced at the first start"
+    sleep 0.5
+    import -window root "$artifacts/store-welcome.png"
+    xdotool windowfocus --sync "$alert" key Escape
+    sleep 1
+    [ -z "$(visible "$newer")" ] || fail "Later did not close the version alert"
+    [ -e "$work/xdg-open.log" ] && fail "Later opened the browser: $(cat "$work/xdg-open.log")"
+
+    # The welcome window's sign-up: two different passwords are refused without a
+    # request, the form comes back as it was left, and the account is then created.
+    xdotool mousemove --window "$welcome" 765 155 click 1
+    local signup
+    signup=$(find_window "Create Free Account" 10)
+    [ -n "$signup" ] || fail "Create Account did not open the sign-up window"
+    sleep 0.5
+    xdotool type "Lovelace"
+    xdotool mousemove --window "$signup" 325 139 click 1 type "Ada"
+    xdotool mousemove --window "$signup" 325 189 click 1 type "ada2@example.org"
+    xdotool mousemove --window "$signup" 325 239 click 1 type "pw9"
+    xdotool mousemove --window "$signup" 325 289 click 1 type "pw8"
+    xdotool mousemove --window "$signup" 117 330 click 1
+    sleep 0.5
+    import -window root "$artifacts/store-sign-up.png"
+    xdotool mousemove --window "$signup" 376 377 click 1
+    local refusal
+    refusal=$(find_window "You entered two different passwords." 10)
+    [ -n "$refusal" ] || fail "different passwords were not refused"
+    sleep 0.5
+    import -window root "$artifacts/store-sign-up-refused.png"
+    grep -qE '"path": "/(purchase|account)"' "$STORE_ROOT/requests.jsonl" && fail "a refused sign-up reached the server"
+    xdotool windowfocus --sync "$refusal" key Return
+    signup=$(find_window "Create Free Account" 10)
+    [ -n "$signup" ] || fail "the sign-up window did not come back after the refusal"
+    sleep 0.5
+    xdotool mousemove --window "$signup" 325 289 click 1 key ctrl+a type "pw9"
+    xdotool mousemove --window "$signup" 376 377 click 1
+    for _ in $(seq 1 50); do [ -z "$(visible "Create Free Account")" ] && break; sleep 0.2; done
+    [ -z "$(visible "Create Free Account")" ] || fail "the sign-up window stayed open"
+    grep -qF '"fields": [["after_signup", "/account"], ["client[given_name]", "Ada"], ["client[family_name]", "Lovelace"], ["client[password]", "pw9"], ["client[email]", "ada2@example.org"], ["client[accepts_tc]", "1"], ["authenticity_token", ' \
+        "$STORE_ROOT/requests.jsonl" || fail "the sign-up form did not reach the server as filled: $(grep POST "$STORE_ROOT/requests.jsonl")"
+    grep -q '"ada2@example.org": "pw9"' "$STORE_ROOT/accounts.json" || fail "the account was not created"
+    [ -e "$HOME/.config/Quintara/account/login" ] && fail "the sign-up stored the login: only the login button does"
+
     xdotool mousemove --window "$welcome" 13 13 click 1
     sleep 1
     [ -z "$(visible Tutorial)" ] || fail "the welcome window did not close"
     local store
     store=$(visible 'Download Window')
     [ -n "$store" ] || fail "closing the welcome window did not open the store window"
-    sleep 2
+    # The version alert was answered: it does not come back once the store window is up.
+    for _ in $(seq 1 10); do
+        [ -z "$(visible "$newer")" ] || fail "the version alert came back"
+        sleep 0.3
+    done
     import -window "$store" "$artifacts/store-catalogue.png"
 
     # The login panel: email, password, the login button.
@@ -72,21 +127,19 @@ scenario() {
     sleep 0.5
     quit_with_alt_f4 "$player" "$pid"
 
-    # The next start: no welcome window; the server now announces a newer version, whose
+    # The next start: no welcome window; the newer version is announced again, and its
     # download page goes to the browser.
-    printf '{"version": "1.1.4 %s/get"}' "$STORE" > "$STORE_ROOT/config.json"
     "$app" > "$work/second.log" 2>&1 &
     pid=$!
     player=$(find_window "Main Controller" 20)
     [ -n "$player" ] || fail "the player window did not appear the second time"
-    local alert
-    alert=$(find_window "A more recent version of Quintara is available." 20)
-    [ -n "$alert" ] || fail "the newer version was not announced"
+    alert=$(find_window "$newer" 20)
+    [ -n "$alert" ] || fail "the newer version was not announced at the second start"
     sleep 0.5
     import -window "$alert" "$artifacts/store-version-alert.png"
     xdotool windowfocus --sync "$alert" key Return
     sleep 1
-    [ -z "$(visible 'A more recent version of Quintara is available.')" ] || fail "the version alert stayed open"
+    [ -z "$(visible "$newer")" ] || fail "the version alert stayed open"
     grep -qx "$STORE/get" "$work/xdg-open.log" || fail "the download page did not reach the browser: $(cat "$work/xdg-open.log" 2>/dev/null)"
 
     [ -z "$(visible Tutorial)" ] || fail "the welcome window was shown again"
@@ -125,7 +178,7 @@ size = (root / "packages" / "p1").stat().st_size
     "</pkg-filesize><name-en>Suite One</name-en><period-en>Baroque</period-en><year-composed>1720</year-composed>"
     "<form-en>Suite</form-en><released-on>2016-5-24</released-on></item></library>")
 (root / "accounts.json").write_text(json.dumps({"ada@example.org": "pw"}))
-(root / "config.json").write_text(json.dumps({"version": f"1.1.3 {store}/get"}))
+(root / "config.json").write_text(json.dumps({"version": f"1.1.4 {store}/get"}))
 PY
 
 # The browser: a stand-in that writes down what it is handed.
