@@ -1,6 +1,7 @@
 #include "core/SafeXml.h"
 
 #include "core/OutsideFile.h"
+#include "core/OutsideText.h"
 
 #include <climits>
 #include <cstring>
@@ -292,12 +293,7 @@ SafeXml::Result SafeXml::parse (const void* data, size_t size, Kind kind)
     if (size > maxBytes (kind))
         return { nullptr, tooLarge (kind) };
 
-    // createStringFromData reads the byte after a lone byte-order mark: the copy ends in
-    // zeros, so that byte is there.
-    juce::MemoryBlock terminated (size + 4, true);
-    if (size > 0)
-        terminated.copyFrom (data, 0, size);
-    return parseWithinSize (juce::String::createStringFromData (terminated.getData(), (int) size));
+    return parseWithinSize (OutsideText::fromBytes (data, size));
 }
 
 SafeXml::Result SafeXml::read (const juce::File& file, Kind kind)

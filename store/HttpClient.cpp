@@ -1,5 +1,7 @@
 #include "store/HttpClient.h"
 
+#include "core/OutsideText.h"
+
 #include <curl/curl.h>
 
 #include <array>
@@ -94,7 +96,7 @@ juce::String HttpClient::Response::text() const
 {
     if (! completed)
         return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
+    return OutsideText::fromBytes (body);
 }
 
 juce::String HttpClient::encodeForm (const Fields& fields)

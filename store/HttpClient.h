@@ -56,7 +56,8 @@ public:
         bool tooLarge = false;
 
         bool succeeded() const noexcept { return completed && status >= 200 && status < 300; }
-        /** The body as UTF-8 text; empty unless the request succeeded. */
+        /** The body as text (OutsideText: UTF-8 when it is valid UTF-8); empty unless
+            the transfer completed. */
         juce::String text() const;
     };
 

@@ -114,6 +114,9 @@ bool LoginStore::load (juce::String& email, juce::String& password)
 
 bool LoginStore::parse (juce::MemoryBlock data, const juce::MemoryBlock& key, juce::String& email, juce::String& password)
 {
+    if (data.isEmpty())
+        return false;
+
     decipher (data, key);
     if (std::memchr (data.getData(), 0, data.getSize()) != nullptr
         || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))

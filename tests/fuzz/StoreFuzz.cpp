@@ -2,6 +2,7 @@
 // version file, the login and sign-up pages, and the login file's bytes, read as the
 // store window, the version check and the login panel read them.
 
+#include "core/OutsideText.h"
 #include "store/AppVersion.h"
 #include "store/Catalogue.h"
 #include "store/LoginStore.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }();
     juce::ignoreUnused (configured);
 
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    const auto text = OutsideText::fromBytes (data, size);
     for (int language : { 0, 1 })
         if (const auto entries = Catalogue::parse (text, language))
             for (const auto& entry : *entries)

@@ -2,6 +2,7 @@
 
 #include "store/AppVersion.h"
 #include "store/Catalogue.h"
+#include "store/HttpClient.h"
 #include "store/StoreClient.h"
 #include "store/StorePages.h"
 
@@ -74,6 +75,24 @@ TEST (StorePages, FormTokenErrorBoxAndMarkers)
     EXPECT_FALSE (StorePages::signUpSucceeded (false, "<html>welcome</html>"));
     EXPECT_FALSE (StorePages::signUpSucceeded (true, ""));
     EXPECT_FALSE (StorePages::signUpSucceeded (true, "<div id=\"errorExplanation\">"));
+}
+
+TEST (StorePages, APageThatIsNotUtf8IsStillReadSafely)
+{
+    // A Latin-1 page: its bytes are not UTF-8. Read as they are, the scrapers' pieces of
+    // it once wrote past their buffers.
+    HttpClient::Response answer;
+    answer.completed = true;
+    answer.status = 200;
+    const std::string page = "<meta name=\"csrf-token\" content=\"t\xe9\" /><div id=\"errorExplanation\">"
+                             "<h2 class=\"header\">D\xe9j\xe0 pris</h2><ul><li>Autre adresse\x80</li></ul></div>";
+    answer.body.append (page.data(), page.size());
+
+    const auto text = answer.text();
+    EXPECT_EQ (StorePages::scrapeFormToken (text), juce::String (juce::CharPointer_UTF8 ("t\xc3\xa9")));
+    const auto box = StorePages::signUpError (text);
+    EXPECT_EQ (box.header, juce::String (juce::CharPointer_UTF8 ("D\xc3\xa9j\xc3\xa0 pris")));
+    EXPECT_EQ (box.item, juce::String (juce::CharPointer_UTF8 ("Autre adresse\xe2\x82\xac")));
 }
 
 TEST (StoreClient, OnlySafeCatalogueIdsBecomeAddresses)
