@@ -384,6 +384,11 @@ void MainContentComponent::mouseUp (const juce::MouseEvent&)
     resizeMode = EdgeResizer::none;
 }
 
+void MainContentComponent::userTriedToCloseWindow()
+{
+    quitApplication();
+}
+
 //==============================================================================
 bool MainContentComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {

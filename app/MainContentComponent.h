@@ -57,6 +57,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    /** The window system's close request (the title bar, the task bar, Alt+F4 as a
+        window manager takes it): the application quits, as with the close button. */
+    void userTriedToCloseWindow() override;
 
     void buttonClicked (juce::Button*) override;
     /** A piece was opened or its metadata changed: the buttons follow it. */

@@ -71,6 +71,11 @@ void AboutWindow::paint (juce::Graphics& g)
         g.drawImage (logo, { (float) (getWidth() - 165) / 2.0f, 25.0f, 165.0f, 28.0f }, juce::RectanglePlacement::centred);
 }
 
+void AboutWindow::userTriedToCloseWindow()
+{
+    setVisible (false);
+}
+
 void AboutWindow::resized()
 {
     const int w = getWidth();

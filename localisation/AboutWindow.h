@@ -19,6 +19,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** The window system's close request hides the window, as its close button does. */
+    void userTriedToCloseWindow() override;
 
     juce::ImageButton closeButton;
     juce::Label textLabel;

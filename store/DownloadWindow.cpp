@@ -67,6 +67,11 @@ void DownloadWindow::mouseDrag (const juce::MouseEvent& e)
     dragger.dragComponent (this, e, nullptr);
 }
 
+void DownloadWindow::userTriedToCloseWindow()
+{
+    setVisible (false);
+}
+
 bool DownloadWindow::keyPressed (const juce::KeyPress& key)
 {
     return forwardKey != nullptr && forwardKey (key);

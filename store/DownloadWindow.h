@@ -30,6 +30,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    /** The window system's close request hides the window, as its close button does. */
+    void userTriedToCloseWindow() override;
     int getDesktopWindowStyleFlags() const override;
 
     static constexpr int bandHeight = 55;

@@ -54,6 +54,11 @@ void Tutorial::close()
         showStore();
 }
 
+void Tutorial::userTriedToCloseWindow()
+{
+    close();
+}
+
 void Tutorial::resized()
 {
     picture.setBounds (getLocalBounds());

@@ -35,6 +35,8 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    /** The window system's close request does what the close button does. */
+    void userTriedToCloseWindow() override;
 
 private:
     juce::ComponentDragger dragger;

@@ -153,6 +153,11 @@ void ControllerWindowsContainer::mouseDown (const juce::MouseEvent& e)
     dragger.startDraggingComponent (this, e);
 }
 
+void ControllerWindowsContainer::userTriedToCloseWindow()
+{
+    setVisible (false);
+}
+
 void ControllerWindowsContainer::mouseDrag (const juce::MouseEvent& e)
 {
     dragger.dragComponent (this, e, nullptr);

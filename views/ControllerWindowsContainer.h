@@ -45,6 +45,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    /** The window system's close request hides the window, as its close button does. */
+    void userTriedToCloseWindow() override;
     void visibilityChanged() override;
     void buttonClicked (juce::Button*) override {}
 

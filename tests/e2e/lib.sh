@@ -51,15 +51,27 @@ click_in_newest_menu() { # DX DY [first]
     xdotool click 1
 }
 
+# Fails unless process PID ends cleanly within 10 s; HOW names what should have ended it.
+expect_exit() { # PID HOW
+    for _ in $(seq 1 50); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$1" 2>/dev/null && { kill "$1"; fail "$2 did not end the application"; }
+    wait "$1" || fail "the application exited with an error after $2"
+}
+
 # Closes the player window WID with Alt+F4 and fails unless process PID then ends cleanly.
 quit_with_alt_f4() { # WID PID
     xdotool windowfocus --sync "$1" key alt+F4
-    for _ in $(seq 1 50); do
-        kill -0 "$2" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$2" 2>/dev/null && { kill "$2"; fail "Alt+F4 did not end the application"; }
-    wait "$2" || fail "the application exited with an error"
+    expect_exit "$2" "Alt+F4"
+}
+
+# Asks window WID to close as a window manager does (title bar, task bar, or Alt+F4 taken
+# by the window manager), with the tool that QUINTARA_WM_CLOSE names.
+close_as_window_manager() { # WID
+    [ -x "${QUINTARA_WM_CLOSE:-}" ] || fail "QUINTARA_WM_CLOSE does not name the window-closing tool"
+    "$QUINTARA_WM_CLOSE" "$1"
 }
 
 # Sets app, artifacts and work from the script's arguments and gives the run a HOME and a

@@ -5,8 +5,10 @@
 # the account; closing the welcome window opens the store window, and the version alert
 # stays closed; logging in shows "Logged-In" and stores the login; a piece is downloaded
 # and installed and shows in the library menu; M hides and shows the store window. The
-# next start shows no welcome, and the version alert's Download sends the address to a
-# stand-in xdg-open.
+# next start shows no welcome, the version alert's Download sends the address to a
+# stand-in xdg-open, and the window system's close request hides the store window. A
+# third start is ended by the window system's close request on the player while the
+# version alert is still open.
 # Screenshots go to the artifact folder.
 #
 #     store-window.sh PATH/TO/Quintara [ARTIFACT_FOLDER]
@@ -144,7 +146,26 @@ scenario() {
 
     [ -z "$(visible Tutorial)" ] || fail "the welcome window was shown again"
     [ -z "$(visible 'Download Window')" ] || fail "the store window was shown at start"
+    # The window system's close request hides the store window, as its close button does.
+    xdotool windowfocus --sync "$player" key m
+    store=$(find_window 'Download Window' 10)
+    sleep 0.5
+    [ -n "$(visible 'Download Window')" ] || fail "M did not show the store window"
+    close_as_window_manager "$store"
+    sleep 0.7
+    [ -z "$(visible 'Download Window')" ] || fail "closing the store window through the window system did not hide it"
+    kill -0 "$pid" 2>/dev/null || fail "closing the store window ended the application"
     quit_with_alt_f4 "$player" "$pid"
+
+    # A third start: the player is closed through the window system while the version
+    # alert is still open, and the application ends cleanly.
+    "$app" > "$work/third.log" 2>&1 &
+    pid=$!
+    player=$(find_window "Main Controller" 20)
+    [ -n "$player" ] || fail "the player window did not appear the third time"
+    [ -n "$(find_window "$newer" 20)" ] || fail "the newer version was not announced at the third start"
+    close_as_window_manager "$player"
+    expect_exit "$pid" "closing the player through the window system with the version alert open"
 }
 
 if [ "${1:-}" = "--scenario" ]; then
