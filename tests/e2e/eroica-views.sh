@@ -39,13 +39,7 @@ if [ "${1:-}" = "--scenario" ]; then
     difference=$(compare -metric AE "$artifacts/eroica-stage.png" "$artifacts/eroica-mixer.png" null: 2>&1 || true)
     [ "${difference%%.*}" -gt 100000 ] || fail "the stage and the mixer look the same ($difference pixels differ)"
 
-    xdotool windowfocus --sync "$wid" key alt+F4
-    for _ in $(seq 1 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "Alt+F4 did not end the application"; }
-    wait "$pid" || fail "the application exited with an error"
+    quit_with_alt_f4 "$wid" "$pid"
     echo "screenshots in $artifacts"
     exit 0
 fi
