@@ -1,6 +1,8 @@
 #include "core/FileReplacement.h"
 
-bool FileReplacement::replaceWithData (const juce::File& target, const void* data, size_t size)
+#include <sys/stat.h>
+
+bool FileReplacement::replaceWithData (const juce::File& target, const void* data, size_t size, Access access)
 {
     if (target == juce::File() || target.isDirectory())
         return false;
@@ -9,7 +11,11 @@ bool FileReplacement::replaceWithData (const juce::File& target, const void* dat
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (data, size))
+        if (! out.openedOk())
+            return false;
+        if (access == Access::ownerOnly && ::chmod (temporary.getFile().getFullPathName().toRawUTF8(), 0600) != 0)
+            return false;
+        if (! out.write (data, size))
             return false;
         out.flush();
         if (out.getStatus().failed())

@@ -11,6 +11,12 @@
 class FileReplacement
 {
 public:
+    enum class Access
+    {
+        usual,    // as the user's file-creation mask allows
+        ownerOnly // 0600 from before the first byte is written
+    };
+
     /** True when the target now holds exactly the bytes. */
-    static bool replaceWithData (const juce::File& target, const void* data, size_t size);
+    static bool replaceWithData (const juce::File& target, const void* data, size_t size, Access access = Access::usual);
 };

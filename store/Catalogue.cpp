@@ -2,6 +2,7 @@
 
 #include "core/DecimalText.h"
 #include "core/SafeXml.h"
+#include "localisation/StoreAddress.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDocuments.h"
 #include "store/StoreClient.h"
@@ -34,21 +35,23 @@ std::optional<std::vector<CatalogueEntry>> Catalogue::parse (const juce::String&
     if (! xml)
         return std::nullopt;
 
+    // The base address comes from the environment or "store.xml": read once, not per item.
+    const auto storeBase = StoreAddress::storeBaseAddress();
     std::vector<CatalogueEntry> entries;
     for (const auto* item : xml.root->getChildIterator())
-        if (auto entry = readItem (*item, language))
+        if (auto entry = readItem (*item, language, storeBase))
             entries.push_back (std::move (*entry));
     return entries;
 }
 
-std::optional<CatalogueEntry> Catalogue::readItem (const juce::XmlElement& item, int language)
+std::optional<CatalogueEntry> Catalogue::readItem (const juce::XmlElement& item, int language, const juce::String& storeBase)
 {
     const juce::String lang = language != 0 ? "fr" : "en";
     CatalogueEntry entry;
     entry.id = field (item, "id");
     if (! StoreClient::isSafeCatalogueId (entry.id))
         return std::nullopt;
-    const auto address = StoreClient::packageAddress (entry.id);
+    const auto address = StoreClient::packageAddress (entry.id, storeBase);
 
     const auto fileName = field (item, "pkg-filename");
     entry.pieceId.isUser = false;

@@ -17,8 +17,8 @@ public:
         language 0 takes the "-en" fields, any other the "-fr" ones. */
     static std::optional<std::vector<CatalogueEntry>> parse (const juce::String& xmlText, int language);
 
-    /** The entry of one item element. */
-    static std::optional<CatalogueEntry> readItem (const juce::XmlElement& item, int language);
+    /** The entry of one item element; its package address lies below storeBase. */
+    static std::optional<CatalogueEntry> readItem (const juce::XmlElement& item, int language, const juce::String& storeBase);
 
     /** "1 byte", "999 bytes", "1.5 KB", "1.2 MB", "2.0 GB" (1000-based), as the drawer writes sizes. */
     static juce::String sizeText (juce::int64 bytes);

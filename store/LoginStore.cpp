@@ -2,14 +2,13 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include "core/FileReplacement.h"
 #include "core/OutsideFile.h"
 #include "core/SafeXml.h"
 #include "localisation/SettingsFiles.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -31,33 +30,6 @@ void eachBlock (juce::MemoryBlock& data, const juce::MemoryBlock& key, Step step
             bytes[offset + 4 + (size_t) i] = (juce::uint8) (right >> (8 * i));
         }
     }
-}
-
-bool writePrivately (const juce::File& target, const juce::MemoryBlock& data)
-{
-    auto pattern = target.getSiblingFile (".login-XXXXXX").getFullPathName().toStdString();
-    const int fd = ::mkstemp (pattern.data()); // 0600
-    if (fd < 0)
-        return false;
-
-    const auto* bytes = static_cast<const char*> (data.getData());
-    size_t written = 0;
-    while (written < data.getSize())
-    {
-        const auto n = ::write (fd, bytes + written, data.getSize() - written);
-        if (n <= 0)
-            break;
-        written += (size_t) n;
-    }
-    const bool ok = written == data.getSize() && ::fsync (fd) == 0;
-    ::close (fd);
-
-    if (! ok || ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        ::unlink (pattern.c_str());
-        return false;
-    }
-    return true;
 }
 } // namespace
 
@@ -94,13 +66,10 @@ bool LoginStore::store (const juce::String& email, const juce::String& password)
     // The folder may have been made by an earlier version with the umask's mode.
     if (::chmod (folder.getFullPathName().toRawUTF8(), 0700) != 0)
         return false;
-    if (target.isDirectory())
-        return false;
-
     const auto text = password + "\r\n" + email;
     juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
     encipher (data, cipherKey());
-    return writePrivately (target, data);
+    return FileReplacement::replaceWithData (target, data.getData(), data.getSize(), FileReplacement::Access::ownerOnly);
 }
 
 bool LoginStore::load (juce::String& email, juce::String& password)

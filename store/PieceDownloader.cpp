@@ -54,8 +54,6 @@ juce::File PieceDownloader::temporaryFolder()
 
 void PieceDownloader::run()
 {
-    bytesReceived = 0;
-    installerStarted = false;
     outcome = download();
     sendChangeMessage();
 }

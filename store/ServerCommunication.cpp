@@ -85,17 +85,13 @@ void ServerCommunication::run()
     downloadPageAddress = announcement->downloadPage;
 }
 
-juce::String ServerCommunication::getLatestVersion() const
-{
-    const std::lock_guard<std::mutex> lock (versionLock);
-    return latestVersion;
-}
-
 void ServerCommunication::timerCallback()
 {
     if (isThreadRunning())
         return;
 
+    // The worker has ended: what it read will not change until the next check starts.
+    stopTimer();
     juce::String version, address;
     {
         const std::lock_guard<std::mutex> lock (versionLock);
@@ -105,7 +101,6 @@ void ServerCommunication::timerCallback()
     if (versionAnnounced || ! AppVersion::isNewerVersion (version, AppVersion::current))
         return;
 
-    stopTimer();
     versionAnnounced = true;
     showVersionAlert (version, [this, address] (int result) {
         if (result != 0)

@@ -38,14 +38,10 @@ public:
     bool isLoggedIn() const noexcept { return loggedIn.load(); }
 
     void openUserManual();
-    juce::String getCatalogueAddress() const { return StoreClient::catalogueAddress(); }
 
     /** Writes the login file, then tells onLoginStored (the download window shows it). */
     void storeLogin (const juce::String& email, const juce::String& password);
     void loadLogin (juce::String& email, juce::String& password);
-
-    /** The latest version the server announced, empty until one was read. */
-    juce::String getLatestVersion() const;
 
     //==============================================================================
     /** Told when a login was stored; message thread. */

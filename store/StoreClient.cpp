@@ -19,9 +19,14 @@ bool StoreClient::isSafeCatalogueId (const juce::String& id)
 
 juce::String StoreClient::packageAddress (const juce::String& id)
 {
-    if (! isSafeCatalogueId (id))
+    return packageAddress (id, StoreAddress::storeBaseAddress());
+}
+
+juce::String StoreClient::packageAddress (const juce::String& id, const juce::String& base)
+{
+    if (! isSafeCatalogueId (id) || base.isEmpty())
         return {};
-    return StoreAddress::address ("/library/" + id);
+    return base + "/library/" + id;
 }
 
 StoreClient::LoginResult StoreClient::login (const juce::String& email, const juce::String& password)

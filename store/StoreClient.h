@@ -69,6 +69,8 @@ public:
     static juce::String catalogueAddress();
     /** The package address of a catalogue id; empty for an unsafe id. */
     static juce::String packageAddress (const juce::String& id);
+    /** The same below a store base address read once for many ids. */
+    static juce::String packageAddress (const juce::String& id, const juce::String& base);
 
     static constexpr const char* cannotConnectTitle = "Quintara cannot connect to the server.";
     static constexpr const char* cannotConnectMessage = "Please verify your connection.";

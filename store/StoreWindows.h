@@ -24,9 +24,6 @@ public:
     void showStore();
     void toggleStore();
 
-    DownloadWindow& getDownloadWindow() noexcept { return *downloadWindow; }
-    Tutorial& getWelcome() noexcept { return *welcome; }
-
 private:
     std::unique_ptr<DownloadWindow> downloadWindow;
     std::unique_ptr<Tutorial> welcome;
