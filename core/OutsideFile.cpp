@@ -5,6 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+bool OutsideFile::isRegularFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 OutsideFile::Problem OutsideFile::read (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
 {
     data.reset();

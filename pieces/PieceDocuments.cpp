@@ -1,12 +1,13 @@
 #include "pieces/PieceDocuments.h"
 
+#include "core/OutsideFile.h"
 #include "pieces/PieceInfo.h"
 
 #include <sys/stat.h>
 
 bool PieceDocuments::copyWhole (const juce::File& source, const juce::File& target)
 {
-    if (! source.existsAsFile() || ! source.copyFileTo (target))
+    if (! OutsideFile::isRegularFile (source) || ! source.copyFileTo (target))
     {
         target.deleteFile();
         return false;
@@ -21,7 +22,7 @@ bool PieceDocuments::copyWhole (const juce::File& source, const juce::File& targ
 
 juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juce::File& file, const juce::String& folderName)
 {
-    if (! pieceFolder.isDirectory() || ! file.existsAsFile())
+    if (! pieceFolder.isDirectory() || ! OutsideFile::isRegularFile (file))
         return {};
 
     const auto folder = pieceFolder.getChildFile ("Resources").getChildFile (folderName);

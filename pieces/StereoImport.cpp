@@ -2,6 +2,7 @@
 
 #include "audio/AudioFileCheck.h"
 #include "core/FileReplacement.h"
+#include "core/OutsideFile.h"
 #include "core/SafeXml.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
@@ -126,7 +127,7 @@ juce::String StereoImport::prepare (const juce::File& source, const juce::String
     const auto composer = typedComposer.trim();
     if (! LibraryPaths::isSafeFolderName (composer))
         return "\"" + typedComposer + "\" cannot be the name of a composer folder.";
-    if (! source.existsAsFile())
+    if (! OutsideFile::isRegularFile (source))
         return "\"" + source.getFullPathName() + "\" is not a file.";
     if (! LibraryPaths::isSafeFolderName (source.getFileNameWithoutExtension(), numberedSuffixBytes))
         return "\"" + source.getFileName() + "\" cannot be the name of a piece: please rename the file.";

@@ -2,6 +2,8 @@
 
 #include "pieces/PieceDocuments.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 struct PieceFolder
@@ -48,6 +50,12 @@ TEST (PieceDocuments, ADroppedDocumentNeverReplacesOneOfTheSameName)
     // Nothing to copy, or no piece: no document.
     EXPECT_EQ (PieceDocuments::addDocument (p.piece, p.outside.getChildFile ("gone.txt"), "User"), juce::File());
     EXPECT_EQ (PieceDocuments::addDocument (p.root.getChildFile ("None.qnt"), notes, "User"), juce::File());
+
+    // A named pipe dropped as a document is not copied: reading it would wait for ever.
+    const auto pipe = p.outside.getChildFile ("pipe.txt");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (PieceDocuments::addDocument (p.piece, pipe, "User"), juce::File());
+    EXPECT_EQ (p.names ("User").joinIntoString ("|"), "notes(2).txt=second|notes.txt=first");
 }
 
 TEST (PieceDocuments, ANewMainScoreKeepsTheFormerOneAsAUserDocument)

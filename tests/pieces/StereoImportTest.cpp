@@ -12,6 +12,7 @@
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -166,6 +167,14 @@ TEST (StereoImport, AFailedOrCancelledImportLeavesNothing)
 
     const auto missing = ImportWorld::import (w.recordings.getChildFile ("gone.wav"), "Fresh");
     EXPECT_FALSE (missing.succeeded());
+    EXPECT_FALSE (LibraryPaths::composerFolder (true, "Fresh", false).exists());
+
+    // A named pipe in a recording's place is refused before anything opens it: opening
+    // it to read would wait for a writer that never comes.
+    const auto pipe = w.recordings.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    StereoImport::Request request;
+    EXPECT_NE (StereoImport::prepare (pipe, "Fresh", request), "");
     EXPECT_FALSE (LibraryPaths::composerFolder (true, "Fresh", false).exists());
 }
 
