@@ -76,14 +76,8 @@ public:
         fastForwardButton, scoreButton, orchestraButton, drawerButton;
     juce::Slider volumeKnob, speedKnob;
 
-    /** The menu bar with the library and bookmark menus. */
-    QuinMenuBarComponent* getMenuBar() const noexcept { return menuBar.get(); }
-
-    /** The store window (hidden until asked for) and the welcome window. */
-    StoreWindows* getStoreWindows() const noexcept { return storeWindows.get(); }
     /** The information drawer, and how far it is open (0 to 1). */
     TiroirComponent* getDrawer() const noexcept { return drawer.get(); }
-    bool isDrawerOpen() const noexcept { return drawerOpen; }
     float getDrawerOpenness() const noexcept { return drawerOpenness; }
 
     /** The application's menu, shown on a right click on the window. Not owned. */

@@ -2,12 +2,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include "localisation/NativeMenuBarModel.h"
+
 class MainContentComponent;
 
 /** Not a window of its own: the object that creates the player window 300 ms after
     start-up (once the message loop runs) and deletes it at shutdown. Its timer fires once.
     Message thread. */
-#include "localisation/NativeMenuBarModel.h"
 
 class MainWindow : public juce::Timer
 {
@@ -20,8 +21,6 @@ public:
     MainContentComponent* getContent() const noexcept { return content; }
 
     static constexpr int startDelayMs = 300;
-
-    NativeMenuBarModel* getMenuModel() const noexcept { return menuModel.get(); }
 
 private:
     MainContentComponent* content = nullptr;

@@ -179,49 +179,26 @@ juce::PopupMenu QuinMenuBarComponent::buildBookmarkMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&barLookAndFeel);
 
-    // A separator only when the last row is not one already.
-    bool lastIsSeparator = false;
-    auto addDeletable = [&] (const juce::String& text, const char* action, int index, int id) {
-        auto item = std::make_unique<MenuItemDeletable> (text, true, action, index);
-        item->setIdealHeight (itemHeight());
-        item->addActionListener (this);
-        menu.addCustomItem (id, std::move (item), nullptr, text);
-        lastIsSeparator = false;
-    };
-    auto addSeparator = [&] {
-        if (! lastIsSeparator)
-            menu.addSeparator();
-        lastIsSeparator = true;
-    };
-    auto added = [&] { lastIsSeparator = false; };
-    auto addEmpty = [&] {
-        menu.addItem (-1, getCaption ("EMPTY_BOOKMARK_ITEM"), false);
-        added();
+    // A section: its header, its rows (each with a delete button) or "(Empty)", and a
+    // separator. JUCE never puts two separators in a row.
+    auto addSection = [&] (const juce::String& header, const juce::StringArray& names, const char* action, int firstId) {
+        menu.addSectionHeader (header);
+        for (int i = 0; i < juce::jmin (names.size(), (int) rangeSize); ++i)
+        {
+            auto item = std::make_unique<MenuItemDeletable> (names[i], true, action, i);
+            item->setIdealHeight (itemHeight());
+            item->addActionListener (this);
+            menu.addCustomItem (firstId + i, std::move (item), nullptr, names[i]);
+        }
+        if (names.isEmpty())
+            menu.addItem (-1, getCaption ("EMPTY_BOOKMARK_ITEM"), false);
+        menu.addSeparator();
     };
 
     if (hasList)
-    {
-        menu.addSectionHeader (lists->currentListName());
-        added();
-        const auto names = lists->listBookmarkNames();
-        for (int i = 0; i < juce::jmin (names.size(), (int) rangeSize); ++i)
-            addDeletable (names[i], deleteFromListAction, i, listBookmarkIds + i);
-        if (names.isEmpty())
-            addEmpty();
-        addSeparator();
-    }
-
+        addSection (lists->currentListName(), lists->listBookmarkNames(), deleteFromListAction, listBookmarkIds);
     if (open)
-    {
-        menu.addSectionHeader (getCaption ("MENU_PIECE_BOOKMARK_SECTION"));
-        added();
-        const auto names = manager->listPieceBookmarks();
-        for (int i = 0; i < juce::jmin (names.size(), (int) rangeSize); ++i)
-            addDeletable (names[i], deleteFromPieceAction, i, pieceBookmarkIds + i);
-        if (names.isEmpty())
-            addEmpty();
-        addSeparator();
-    }
+        addSection (getCaption ("MENU_PIECE_BOOKMARK_SECTION"), manager->listPieceBookmarks(), deleteFromPieceAction, pieceBookmarkIds);
 
     menu.addItem (createListId, getCaption ("MENU_CREATE_NEW_BOOKMARK_LIST"));
     juce::PopupMenu load;
@@ -234,16 +211,12 @@ juce::PopupMenu QuinMenuBarComponent::buildBookmarkMenu()
     menu.addItem (exportListId, getCaption ("MENU_EXPORT_CURRENT_BOOKMARK_LIST"), hasList);
     menu.addItem (saveListAsId, getCaption ("MENU_SAVE_CURRENT_BOOKMARK_LIST_AS"), hasList);
     menu.addItem (deleteListId, getCaption ("MENU_DELETE_CURRENT_BOOKMARK_LIST"), hasList);
-    added();
-    addSeparator();
+    menu.addSeparator();
     menu.addItem (createBookmarkId, getCaption ("MENU_CREATE_BOOKMARK"), open);
     menu.addItem (deleteBookmarkId, getCaption ("MENU_DELETE_CURRENT_BOOKMARK"), stored && open);
     menu.addItem (overwriteBookmarkId, getCaption ("MENU_OVERWRITE_CURRENT_BOOKMARK"), stored && open);
     menu.addItem (saveToListId, getCaption ("MENU_SAVE_CURRENT_BOOKMARK_TO_BOOKMARK_LIST"), stored && open);
-    added();
-    addSeparator();
-
-    bookmarkMenu = menu;
+    menu.addSeparator();
     return menu;
 }
 
@@ -251,15 +224,26 @@ void QuinMenuBarComponent::showBookmarkMenu()
 {
     // A menu still open (its row was just deleted) goes before the new one comes.
     juce::PopupMenu::dismissAllActiveMenus();
-    buildBookmarkMenu();
+    auto menu = buildBookmarkMenu();
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return; // no screen to show it on
     juce::Component::SafePointer<QuinMenuBarComponent> self (this);
-    bookmarkMenu.showMenuAsync (juce::PopupMenu::Options (menuOptions).withTargetComponent (&bookmarkTab),
+    menu.showMenuAsync (juce::PopupMenu::Options (menuOptions).withTargetComponent (&bookmarkTab),
                                 [self] (int result) {
                                     if (self != nullptr)
                                         self->onBookmarkMenuResult (result);
                                 });
+}
+
+void QuinMenuBarComponent::createList()
+{
+    juce::Component::SafePointer<QuinMenuBarComponent> self (this);
+    CurrentBookmarkList::getInstance()->askListName (false, [self] (const juce::String& name) {
+        if (name.isNotEmpty())
+            CurrentBookmarkList::getInstance()->loadListByName (name);
+        if (self != nullptr)
+            self->refreshTab();
+    });
 }
 
 void QuinMenuBarComponent::confirmDeleteList()
@@ -292,11 +276,7 @@ void QuinMenuBarComponent::onBookmarkMenuResult (int result)
         case 0:
             break;
         case createListId:
-            lists->askListName (false, [refresh] (const juce::String& name) {
-                if (name.isNotEmpty())
-                    CurrentBookmarkList::getInstance()->loadListByName (name);
-                refresh();
-            });
+            createList();
             break;
         case saveListAsId:
             lists->askListName (true, refresh);
@@ -353,9 +333,7 @@ void QuinMenuBarComponent::onBookmarkMenuResult (int result)
             }
             else if (result >= pieceBookmarkIds && result < pieceBookmarkIds + rangeSize)
             {
-                const auto name = manager->selectPieceBookmark (result - pieceBookmarkIds);
-                if (name.isNotEmpty())
-                    bookmarkTab.setButtonText (name);
+                manager->selectPieceBookmark (result - pieceBookmarkIds);
             }
             break;
     }
@@ -558,11 +536,7 @@ bool QuinMenuBarComponent::keyPressed (const juce::KeyPress& key, juce::Componen
     }
     if (is ('n', ctrlShift))
     {
-        lists->askListName (false, [refresh] (const juce::String& name) {
-            if (name.isNotEmpty())
-                CurrentBookmarkList::getInstance()->loadListByName (name);
-            refresh();
-        });
+        createList();
         return true;
     }
     if (is (juce::KeyPress::backspaceKey, ctrlShift))

@@ -50,7 +50,6 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     LibraryMenu& getLibraryMenu() noexcept { return libraryMenu; }
-    const juce::PopupMenu& getBookmarkMenu() const noexcept { return bookmarkMenu; }
 
     enum MenuIds
     {
@@ -84,13 +83,14 @@ public:
 
 private:
     bool currentIsInList() const;
+    /** Asks the new list's name and loads the list it makes. */
+    void createList();
     void confirmDeleteList();
     void stepBookmark (bool forward);
     int itemHeight() const { return (int) (0.9 * getHeight()); }
 
     MonitoringLookAndFeel barLookAndFeel;
     LibraryMenu libraryMenu;
-    juce::PopupMenu bookmarkMenu;
     juce::PopupMenu::Options menuOptions;
 
     JUCE_DECLARE_NON_COPYABLE (QuinMenuBarComponent)

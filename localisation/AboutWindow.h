@@ -11,7 +11,6 @@ public:
     ~AboutWindow() override;
 
     static AboutWindow* getInstance();
-    static AboutWindow* getInstanceWithoutCreating() noexcept { return instance; }
     static void deleteInstance();
 
     /** Sets the text ("Quintara 1.1.3" and CR LF) and shows the window. */

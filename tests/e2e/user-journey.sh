@@ -9,7 +9,6 @@
 #     user-journey.sh PATH/TO/Quintara PATH/TO/demo.qnt [ARTIFACT_FOLDER]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-here=$(cd "$(dirname "$0")" && pwd)
 
 # Bytes the device has received so far: the capture is written at the device's pace.
 mark() { stat -c %s "$capture"; }
