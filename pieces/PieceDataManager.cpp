@@ -126,11 +126,9 @@ std::unique_ptr<juce::XmlElement> PieceDataManager::gridElementToWrite()
     if (keptGridPositions != nullptr)
         return std::make_unique<juce::XmlElement> (*keptGridPositions);
 
+    // Only the message thread asks the stage; a worker takes its last output.
     if (grid != nullptr && juce::MessageManager::existsAndIsCurrentThread())
-    {
         gridSnapshot = grid->createPositionsXml();
-        return gridSnapshot != nullptr ? std::make_unique<juce::XmlElement> (*gridSnapshot) : nullptr;
-    }
 
     return gridSnapshot != nullptr ? std::make_unique<juce::XmlElement> (*gridSnapshot) : nullptr;
 }

@@ -32,9 +32,8 @@ MonitoringWindow::~MonitoringWindow()
 {
     stopTimer (levelTimerId);
     sectionPanels.clear();
-    // Children first, parents last: a panel is removed from its parent before it goes.
-    for (int i = panels.size(); --i >= 0;)
-        panels.remove (i);
+    // Children first, parents last: OwnedArray deletes from its end, where the children are.
+    panels.clear();
     if (instance == this)
         instance = nullptr;
 }

@@ -158,8 +158,13 @@ void OrchestraWindowInstrument::updateGlow()
     const double level = (double) levelValue.getValue();
     const bool glowing = grid.activity && std::isfinite (level);
 
-    redAlpha = glowing ? (float) juce::jlimit (0.0, 1.0, 0.3 * std::max (0.0, 2.0 * (level - 0.15))) : 0.0f;
-    blueAlpha = glowing ? (float) juce::jlimit (0.0, 1.0, 1.0 - 3.0 * std::abs (0.3 - level)) : 0.0f;
+    const auto red = glowing ? (float) juce::jlimit (0.0, 1.0, 0.3 * std::max (0.0, 2.0 * (level - 0.15))) : 0.0f;
+    const auto blue = glowing ? (float) juce::jlimit (0.0, 1.0, 1.0 - 3.0 * std::abs (0.3 - level)) : 0.0f;
+    // Levels arrive every 50 ms for every tile: only a changed glow is painted again.
+    if (red == redAlpha && blue == blueAlpha)
+        return;
+    redAlpha = red;
+    blueAlpha = blue;
     repaint();
 }
 

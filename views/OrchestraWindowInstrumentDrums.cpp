@@ -115,15 +115,13 @@ void OrchestraWindowInstrumentDrums::paint (juce::Graphics& g)
 {
     OrchestraWindowInstrument::paint (g);
 
-    const float c = grid.getCellEdge();
     for (auto index : content)
     {
         const auto& picture = palette[index];
         const auto& image = picture.muted ? picture.mutedImage : picture.normal;
         if (! image.isValid())
             continue;
-        const juce::Rectangle<int> area ((int) ((float) picture.x * c), (int) ((float) picture.y * c),
-                                         (int) ((float) picture.w * c), (int) ((float) picture.h * c));
+        const auto area = grid.pixelBounds ({ picture.x, picture.y, picture.w, picture.h });
         g.drawImage (image, area.toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 }

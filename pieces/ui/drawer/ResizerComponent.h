@@ -15,7 +15,6 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
-    bool isDragging() const noexcept { return dragging; }
     int getDragScreenY() const noexcept { return dragScreenY; }
 
 private:

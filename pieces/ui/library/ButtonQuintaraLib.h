@@ -12,7 +12,6 @@ public:
 
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
-    float getFadeProgress() const noexcept { return fadeProgress; }
 
     static constexpr int fadeIntervalMs = 30;
 

@@ -88,7 +88,6 @@ void LibraryMenu::addLibraryItems (juce::PopupMenu& menu, bool isUser)
 
 void LibraryMenu::showMenu (juce::Component* targetComponent)
 {
-    target = targetComponent;
     auto options = juce::PopupMenu::Options();
     if (targetComponent != nullptr)
         options = options.withTargetComponent (targetComponent);
@@ -151,17 +150,15 @@ void LibraryMenu::importStereoFile()
                 return;
             if (encoder != nullptr && encoder->isThreadRunning())
                 return;
-            const auto prepared = [&] {
-                StereoImport::Request request;
-                return StereoImport::prepare (file, composer, request);
-            }();
-            const auto refused = prepared.isNotEmpty() ? prepared : getEncoder().setStereoSource (file, composer);
-            if (refused.isNotEmpty())
+            // Prepared before the encoder is made: a refused import never makes its window.
+            StereoImport::Request request;
+            if (const auto refused = StereoImport::prepare (file, composer, request); refused.isNotEmpty())
             {
                 UserDialogs::get().tell (juce::MessageBoxIconType::WarningIcon,
                                          getCaption ("POPUP_IMPORT_STEREO_FILES_DEFINE_NAME"), refused);
                 return;
             }
+            getEncoder().setStereoSource (std::move (request));
             getEncoder().launchThread();
         });
     });

@@ -64,5 +64,4 @@ private:
     int itemHeight = -1;
     juce::LookAndFeel* lookAndFeel = nullptr;
     std::unique_ptr<ThreadEncoding> encoder;
-    juce::Component::SafePointer<juce::Component> target;
 };

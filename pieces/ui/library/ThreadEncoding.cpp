@@ -12,10 +12,10 @@ ThreadEncoding::~ThreadEncoding()
     stopThread (-1);
 }
 
-juce::String ThreadEncoding::setStereoSource (const juce::File& source, const juce::String& composer)
+void ThreadEncoding::setStereoSource (StereoImport::Request prepared)
 {
     result = {};
-    return StereoImport::prepare (source, composer, request);
+    request = std::move (prepared);
 }
 
 void ThreadEncoding::run()

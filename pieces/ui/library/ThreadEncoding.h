@@ -17,14 +17,12 @@ public:
     ThreadEncoding();
     ~ThreadEncoding() override;
 
-    /** Checks the composer's name and prepares the import; returns why it cannot start,
-        or empty. */
-    juce::String setStereoSource (const juce::File& source, const juce::String& composer);
+    /** Takes an import that StereoImport::prepare accepted, for the next launch. */
+    void setStereoSource (StereoImport::Request prepared);
 
     /** The folder built by the last import that finished, and the composer used. */
     juce::File getPieceFolder() const { return result.pieceFolder; }
     juce::String getComposer() const { return request.composer; }
-    const StereoImport::Result& getResult() const noexcept { return result; }
 
 private:
     void run() override;
