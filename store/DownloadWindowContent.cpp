@@ -2,7 +2,6 @@
 
 #include "localisation/Captions.h"
 #include "pieces/LibraryPaths.h"
-#include "pieces/PackageInstaller.h"
 #include "pieces/ui/QNTInstaller.h"
 #include "resources/Resources.h"
 #include "store/LookAndFeelDownload.h"
@@ -12,16 +11,6 @@
 
 namespace
 {
-PieceDownloader::Installer libraryInstaller()
-{
-    return [] (const juce::File& package, const std::function<bool()>& shouldStop) {
-        PackageInstaller::Options options;
-        options.shouldStop = shouldStop;
-        options.beforeReplacing = QNTInstaller::closeBeforeReplacing;
-        return PackageInstaller::install (package, options).ok;
-    };
-}
-
 struct Column
 {
     int id;
@@ -41,7 +30,7 @@ constexpr Column columns[] = {
 } // namespace
 
 DownloadWindowContent::DownloadWindowContent (PieceDownloader::Installer installer)
-    : downloader (installer ? std::move (installer) : libraryInstaller())
+    : downloader (installer ? std::move (installer) : PieceDownloader::packageInstaller (QNTInstaller::closeBeforeReplacing))
 {
     showWarning = [] (const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");

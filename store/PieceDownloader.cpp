@@ -10,11 +10,17 @@
 PieceDownloader::PieceDownloader (Installer installerToUse) : juce::Thread ("download piece"), installer (std::move (installerToUse))
 {
     if (! installer)
-        installer = [] (const juce::File& package, const std::function<bool()>& shouldStop) {
-            PackageInstaller::Options options;
-            options.shouldStop = shouldStop;
-            return PackageInstaller::install (package, options).ok;
-        };
+        installer = packageInstaller();
+}
+
+PieceDownloader::Installer PieceDownloader::packageInstaller (std::function<void (const PieceId&)> beforeReplacing)
+{
+    return [beforeReplacing = std::move (beforeReplacing)] (const juce::File& package, const std::function<bool()>& shouldStop) {
+        PackageInstaller::Options options;
+        options.shouldStop = shouldStop;
+        options.beforeReplacing = beforeReplacing;
+        return PackageInstaller::install (package, options).ok;
+    };
 }
 
 PieceDownloader::~PieceDownloader()

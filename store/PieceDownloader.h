@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "pieces/PieceId.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -26,8 +28,12 @@ public:
     /** Installs a package file; polled shouldStop asks it to stop between safe steps. */
     using Installer = std::function<bool (const juce::File& package, const std::function<bool()>& shouldStop)>;
 
-    /** Without an installer, PackageInstaller's routine is used. */
+    /** Without an installer, packageInstaller() is used. */
     explicit PieceDownloader (Installer installer = {});
+
+    /** PackageInstaller's routine, stopping when asked; beforeReplacing (if any) is told
+        of a piece about to be replaced. */
+    static Installer packageInstaller (std::function<void (const PieceId&)> beforeReplacing = {});
     ~PieceDownloader() override;
 
     /** The next run's package address and the size the catalogue gives for it. Message
