@@ -2,7 +2,7 @@
 
 #include "core/DesktopLauncher.h"
 #include "localisation/Captions.h"
-#include "localisation/StoreAddress.h"
+#include "localisation/NativeMenuBarModel.h"
 #include "resources/Resources.h"
 
 AboutWindow* AboutWindow::instance = nullptr;
@@ -36,7 +36,8 @@ AboutWindow::AboutWindow()
     supportLink.setButtonText (getCaption ("MAIN_MENU_CONTACT_SUPPORT"));
     supportLink.setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xFF6396C1));
     supportLink.onClick = [] {
-        const auto address = StoreAddress::address ("/en/support");
+        // The English page whatever the language, unlike the menu's item.
+        const auto address = NativeMenuBarModel::supportAddress (Captions::english);
         if (address.isNotEmpty())
             DesktopLauncher::openAddress (address);
     };
