@@ -22,11 +22,7 @@ struct Library
         home.root.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type null }\n");
 
         for (const auto& id : { withBars, userTake })
-        {
-            const auto folder = LibraryPaths::pieceFolder (id);
-            folder.getChildFile ("Audio Files").createDirectory();
-            GeneratedPiece::writeWav (folder.getChildFile ("Audio Files/001_a.wav"), 44100, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
-        }
+            GeneratedPiece::writeSimplePiece (LibraryPaths::pieceFolder (id), 44100);
         const auto store = LibraryPaths::pieceFolder (withBars);
         store.getChildFile ("QuinMeta.qntb").replaceWithText (
             "<PIECE_DATA><GLOBAL/><BARS><click sample=\"0\" index=\"1\"/><click sample=\"22050\" index=\"2\"/></BARS></PIECE_DATA>");

@@ -41,10 +41,7 @@ struct BarWorld
         lists->loadList (juce::File());
         manager->clearCurrentBookmark();
 
-        const auto folder = LibraryPaths::pieceFolder (id);
-        folder.getChildFile ("Audio Files").createDirectory();
-        GeneratedPiece::writeWav (folder.getChildFile ("Audio Files/033_horn.wav"), 4 * 44100, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
-        folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/></PIECE_DATA>");
+        GeneratedPiece::writeSimplePiece (LibraryPaths::pieceFolder (id), 4 * 44100, "033_horn", true);
 
         bar = std::make_unique<QuinMenuBarComponent>();
         bar->setBounds (0, 0, 954, 22);

@@ -26,10 +26,7 @@ struct Listener : juce::ChangeListener
 
 juce::File makeLibraryPiece (const PieceId& id, int seconds = 2)
 {
-    const auto folder = LibraryPaths::pieceFolder (id);
-    folder.getChildFile ("Audio Files").createDirectory();
-    GeneratedPiece::writeWav (folder.getChildFile ("Audio Files/001_a.wav"), seconds * 44100, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
-    return folder;
+    return GeneratedPiece::writeSimplePiece (LibraryPaths::pieceFolder (id), seconds * 44100);
 }
 
 struct World

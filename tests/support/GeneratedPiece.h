@@ -43,6 +43,18 @@ public:
         }
     }
 
+    /** The smallest playable piece in folder: one stereo 16-bit 44.1 kHz stem at 0.1,
+        "Audio Files/STEM.wav", of frames; with minimal metadata when asked. */
+    static juce::File writeSimplePiece (const juce::File& folder, juce::int64 frames, const juce::String& stem = "001_a",
+                                        bool withMetadata = false)
+    {
+        folder.getChildFile ("Audio Files").createDirectory();
+        writeWav (folder.getChildFile ("Audio Files").getChildFile (stem + ".wav"), frames, constant (0.1f), 2, 16, 44100.0);
+        if (withMetadata)
+            folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/></PIECE_DATA>");
+        return folder;
+    }
+
     /** A constant level on both channels. */
     static Signal constant (float value)
     {

@@ -11,6 +11,7 @@
 #include "views/MonitoringWindow.h"
 #include "views/OrchestraWindow.h"
 #include "../support/GeneratedPiece.h"
+#include "../support/MessageLoop.h"
 #include "../support/ScopedHome.h"
 
 namespace
@@ -19,16 +20,6 @@ float rowLevel (const char* code)
 {
     auto* node = InstrumentMapper::getInstance()->findInstrument (code);
     return AudioControllerMonitoringComponent::panelFor (node)->getRow()->volumeSlider.getLevel();
-}
-
-/** Runs the message loop until done() or five seconds have passed. */
-template <typename Done>
-bool runUntil (Done done)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return done();
 }
 
 /** Stands in for the sound card at 44.1 kHz, 512 frames a block, paced as a device is:
@@ -92,7 +83,7 @@ TEST (LiveLevels, TheLoudStripRisesTheSilentOneStaysAndMutingBringsItDown)
     PacedDevice device (*window);
     window->setPlaying (true);
 
-    ASSERT_TRUE (runUntil ([] { return rowLevel ("003") > 0.3f; }))
+    ASSERT_TRUE (MessageLoop::runUntil ([] { return rowLevel ("003") > 0.3f; }, 5000))
         << "the loud flute's level is " << rowLevel ("003") << ", the reference track's state "
         << InstrumentPlayer::getInstance()->getReferenceState();
     EXPECT_LT (rowLevel ("004"), 0.01f);
@@ -119,7 +110,7 @@ TEST (LiveLevels, TheLoudStripRisesTheSilentOneStaysAndMutingBringsItDown)
     // Muting in the mixer: the level falls, the glow with it, and the picture is muted.
     auto* node = InstrumentMapper::getInstance()->findInstrument ("003");
     AudioControllerMonitoringComponent::panelFor (node)->getRow()->muteButton.triggerClick();
-    EXPECT_TRUE (runUntil ([] { return rowLevel ("003") < 0.05f; })) << "after muting the level is " << rowLevel ("003");
+    EXPECT_TRUE (MessageLoop::runUntil ([] { return rowLevel ("003") < 0.05f; }, 5000)) << "after muting the level is " << rowLevel ("003");
     EXPECT_LT (rowLevel ("003"), loudLevel);
     EXPECT_LT (loud->getRedGlow(), 0.01f);
     EXPECT_TRUE (loud->showsMutedPicture());

@@ -2,17 +2,13 @@
 
 #include "views/MonitoringLookAndFeel.h"
 #include "../support/ScopedViews.h"
+#include "../support/MessageLoop.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 AudioControllerMonitoringControls& rowOf (AudioController& node)
 {
     auto* panel = AudioControllerMonitoringComponent::panelFor (&node);
@@ -107,16 +103,16 @@ TEST (Mixer, RowsAreBoundBothWaysToTheMixTree)
 
     // A click on the group's mute mutes the group and, through the tree, its rows.
     group.muteButton.triggerClick();
-    pump();
+    MessageLoop::pump (30);
     EXPECT_TRUE (flutes.isMute());
     EXPECT_TRUE (views.node ("004").isMute());
     EXPECT_TRUE (flute.muteButton.getToggleState());
     group.muteButton.triggerClick();
-    pump();
+    MessageLoop::pump (30);
     EXPECT_FALSE (flute.muteButton.getToggleState());
 
     flute.soloButton.triggerClick();
-    pump();
+    MessageLoop::pump (30);
     EXPECT_TRUE (views.node ("003").isSolo());
     EXPECT_TRUE (AudioController::isAnySolo());
     views.node ("003").setSolo (false);
@@ -132,12 +128,12 @@ TEST (Mixer, RowsAreBoundBothWaysToTheMixTree)
     EXPECT_TRUE (flute.isEnabled());
     EXPECT_FALSE (rowOf (views.node ("005")).isEnabled());
     flutes.setControlsEnabled (false);
-    pump();
+    MessageLoop::pump (30);
     EXPECT_FALSE (flute.volumeSlider.isEnabled());
     EXPECT_FALSE (flute.muteButton.isEnabled());
     EXPECT_TRUE (flute.nameLabel.isEnabled());
     flutes.setControlsEnabled (true);
-    pump();
+    MessageLoop::pump (30);
     EXPECT_TRUE (flute.soloButton.isEnabled());
 }
 
@@ -160,14 +156,14 @@ TEST (Mixer, TheSliderNeverWritesAClampedOrNonFiniteVolumeBack)
     for (const auto& v : volumes)
     {
         node.volume = v.stored;
-        pump();
+        MessageLoop::pump (30);
         EXPECT_DOUBLE_EQ (row.volumeSlider.getValue(), v.shown) << v.stored;
         EXPECT_EQ ((double) node.volume.getValue(), v.stored) << "the node's volume was rewritten";
     }
 
     // NaN leaves the slider where it was and is not written back.
     node.volume = std::numeric_limits<double>::quiet_NaN();
-    pump();
+    MessageLoop::pump (30);
     EXPECT_DOUBLE_EQ (row.volumeSlider.getValue(), 3.0);
     EXPECT_TRUE (std::isnan ((double) node.volume.getValue()));
 }
@@ -181,7 +177,7 @@ TEST (Mixer, LevelsComeFromTheTimerAndSmallChangesAreIgnored)
     mixer.stopTimer (MonitoringWindow::levelTimerId);
     auto tick = [&] {
         mixer.timerCallback (MonitoringWindow::levelTimerId);
-        pump (20);
+        MessageLoop::pump (20);
     };
     auto& tracks = *views.tracks.list;
     tracks.tracks[0]->meter = 0.8f; // flute 1

@@ -2,14 +2,10 @@
 
 #include "views/OrchestraWindowInstrumentPiano.h"
 #include "../support/ScopedViews.h"
+#include "../support/MessageLoop.h"
 
 namespace
 {
-void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 juce::MouseEvent pressOn (juce::Component& c, juce::ModifierKeys mods)
 {
     const juce::Point<float> centre (c.getWidth() * 0.5f, c.getHeight() * 0.5f);
@@ -78,14 +74,14 @@ TEST (StageInteraction, SoloDimsTheOthersAndMuteSwapsThePicture)
     auto* absentOboe = stage.findTile ("INSTRUMENT_009");
 
     violin->mouseDown (pressOn (*violin, {}));
-    pump();
+    MessageLoop::pump (30);
     EXPECT_FLOAT_EQ (violin->getAlpha(), 1.0f);
     EXPECT_FLOAT_EQ (secondViolin->getAlpha(), 1.0f);
     EXPECT_NEAR (flute->getAlpha(), 0.5f, 0.01f);
     EXPECT_NEAR (absentOboe->getAlpha(), 0.5f, 0.01f);
 
     violin->mouseDown (pressOn (*violin, {}));
-    pump();
+    MessageLoop::pump (30);
     for (auto* tile : { violin, secondViolin, flute, absentOboe })
         EXPECT_FLOAT_EQ (tile->getAlpha(), 1.0f);
 
@@ -121,16 +117,16 @@ TEST (StageInteraction, TheGlowFollowsTheLevel)
     for (const auto& l : levels)
     {
         views.node ("003").level = l.level + 1e-9; // a change even when the value repeats
-        pump (10);
+        MessageLoop::pump (10);
         EXPECT_NEAR (flute->getRedGlow(), l.red, 1e-5) << l.level;
         EXPECT_NEAR (flute->getBlueGlow(), l.blue, 1e-5) << l.level;
     }
 
     // With the activity button off, levels give no glow.
     views.stage().getActivityButton().triggerClick();
-    pump();
+    MessageLoop::pump (30);
     views.node ("003").level = 0.3;
-    pump (10);
+    MessageLoop::pump (10);
     EXPECT_EQ (flute->getRedGlow(), 0.0f);
     EXPECT_EQ (flute->getBlueGlow(), 0.0f);
 }
@@ -211,15 +207,12 @@ TEST (StageInteraction, TheRevealEndsWithEveryShownTileOpaque)
     EXPECT_TRUE (stage.findTile ("INSTRUMENT_003")->isFadingIn()); // off the grid
 
     // Each fade takes 12 ticks of 50 ms; the tiles' own timers run them.
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    auto anyFading = [&] {
+    MessageLoop::runUntil ([&] {
         for (auto* tile : stage.getTiles())
             if (tile->isFadingIn())
-                return true;
-        return false;
-    };
-    while (anyFading() && juce::Time::getMillisecondCounter() < deadline)
-        pump (20);
+                return false;
+        return true;
+    }, 5000);
 
     int shown = 0;
     for (auto* tile : stage.getTiles())

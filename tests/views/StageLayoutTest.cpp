@@ -4,6 +4,7 @@
 #include "resources/Resources.h"
 #include "views/OrchestraWindowInstrumentPiano.h"
 #include "../support/ScopedViews.h"
+#include "../support/MessageLoop.h"
 
 #include <set>
 #include <thread>
@@ -21,10 +22,6 @@ std::unique_ptr<juce::XmlElement> grid (const juce::String& entries)
     return juce::parseXML ("<POSITIONS_INSTRUMENTS_GRID>" + entries + "</POSITIONS_INSTRUMENTS_GRID>");
 }
 
-void pump (int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
 } // namespace
 
 TEST (StageLayout, TilesComeFromTheCatalogueGrid)
@@ -306,7 +303,7 @@ TEST (StageLayout, SavingKeepsWhatIsNotShown)
 
     // When the absent flute's track arrives, its tile and copy show.
     views.tracks.attach (views.node ("005"));
-    pump();
+    MessageLoop::pump (30);
     EXPECT_TRUE (stage.findTile ("INSTRUMENT_005")->isVisible());
     EXPECT_TRUE (stage.getCopies()[1]->isVisible());
     EXPECT_FALSE (stage.findTile ("INSTRUMENT_006")->isVisible());
@@ -381,7 +378,7 @@ TEST (StageLayout, AWorkerHandsTheGridToTheMessageThread)
     ASSERT_NE (written, nullptr);
     EXPECT_EQ (written->getChildByName ("POSITIONS_INSTRUMENTS_GRID")->getChildElement (0)->getStringAttribute ("pos"), "12 13");
 
-    pump();
+    MessageLoop::pump (30);
     EXPECT_EQ (positionOf (*stage.findTile ("INSTRUMENT_003")), "12 13");
 
     // A worker's save after that writes the stage as it last was, all 152 tiles of it.

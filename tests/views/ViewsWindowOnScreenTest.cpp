@@ -6,16 +6,12 @@
 #include "views/OpenGLAvailability.h"
 #include "views/OrchestraWindow.h"
 #include "../support/ScopedHome.h"
+#include "../support/MessageLoop.h"
 
 #include <set>
 
 namespace
 {
-void pump (int ms = 400)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 juce::String windowId (juce::Component& c)
 {
     return juce::String ((juce::int64) (juce::pointer_sized_int) c.getPeer()->getNativeHandle());
@@ -26,16 +22,13 @@ juce::String windowId (juce::Component& c)
 template <typename Done>
 bool waitFor (Done done)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        pump (20);
-    return done();
+    return MessageLoop::runUntil (done, 3000);
 }
 
 void run (const juce::String& command)
 {
     ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
-    pump();
+    MessageLoop::pump (400);
 }
 
 /** How many colours a screen capture of the window has (a blank window has one). */
@@ -67,7 +60,7 @@ TEST (ViewsWindowOnScreen, TheOKeyOpensTheViewsAndTabSwitchesThem)
     auto* player = MainContentComponent::getInstance();
     player->addToDesktop (0);
     player->setVisible (true);
-    pump();
+    MessageLoop::pump (400);
 
     run ("xdotool windowfocus --sync " + windowId (*player) + " key --clearmodifiers o");
     auto* views = ControllerWindowsContainer::getInstance();
@@ -86,7 +79,7 @@ TEST (ViewsWindowOnScreen, TheOKeyOpensTheViewsAndTabSwitchesThem)
 
     const auto shots = home.root.getChildFile ("shots");
     shots.createDirectory();
-    pump (1500); // the reveal
+    MessageLoop::pump (1500); // the reveal
     EXPECT_GT (coloursOnScreen (*views, shots.getChildFile ("stage.png")), 20u);
 
     run ("xdotool windowfocus --sync " + windowId (*views) + " key --clearmodifiers Tab");

@@ -4,16 +4,9 @@
 #include "resources/Resources.h"
 #include "views/OpenGLAvailability.h"
 #include "../support/ScopedViews.h"
+#include "../support/MessageLoop.h"
 
 #include <set>
-
-namespace
-{
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-} // namespace
 
 TEST (ViewsWindow, TheContainerHoldsBothViewsAndStartsOnTheStage)
 {
@@ -90,9 +83,7 @@ TEST (ViewsWindow, TabAndTheSwitchButtonsCrossFade)
 
     // And the real timer ends a fade by itself.
     container->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
-    while (mixer.isVisible() && juce::Time::getMillisecondCounter() < deadline)
-        pump (20);
+    MessageLoop::runUntil ([&] { return ! mixer.isVisible(); }, 3000);
     EXPECT_TRUE (VisualisationWindow::isStageWanted());
     EXPECT_TRUE (stage.isVisible());
     EXPECT_FALSE (mixer.isVisible());
@@ -106,7 +97,7 @@ TEST (ViewsWindow, EitherCloseButtonHidesTheWindow)
     {
         container->setVisible (true);
         view->getCloseButton().triggerClick();
-        pump (30);
+        MessageLoop::pump (30);
         EXPECT_FALSE (container->isVisible());
     }
 }

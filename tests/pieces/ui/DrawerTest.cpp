@@ -33,12 +33,7 @@ struct DrawerWorld
         GlobalPieceLoader::getInstance()->setEngine (&engine);
         GlobalPieceLoader::getInstance()->closePiece();
         for (const auto& id : { mine, other, store })
-        {
-            const auto folder = LibraryPaths::pieceFolder (id);
-            folder.getChildFile ("Audio Files").createDirectory();
-            GeneratedPiece::writeWav (folder.getChildFile ("Audio Files/001_a.wav"), 1500 / 4, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
-            folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/></PIECE_DATA>");
-        }
+            GeneratedPiece::writeSimplePiece (LibraryPaths::pieceFolder (id), 1500 / 4, "001_a", true);
     }
 
     ~DrawerWorld()

@@ -42,9 +42,7 @@ struct Shelf
 
     static void add (const PieceId& id)
     {
-        const auto folder = LibraryPaths::pieceFolder (id);
-        folder.getChildFile ("Audio Files").createDirectory();
-        GeneratedPiece::writeWav (folder.getChildFile ("Audio Files/001_a.wav"), 4410, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
+        GeneratedPiece::writeSimplePiece (LibraryPaths::pieceFolder (id), 4410);
     }
 
     static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
