@@ -9,7 +9,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-height_of() { xdotool getwindowgeometry "$1" | awk '/Geometry/ {split($2, g, "x"); print g[2]}'; }
+height_of() { local size; size=$(window_size "$1"); echo "${size#*x}"; }
 
 scenario() {
     "$app" > "$work/player.log" 2>&1 &
@@ -59,12 +59,12 @@ scenario() {
     [ -n "$about" ] || fail "About Quintara did not open"
     sleep 0.5
     local geometry
-    geometry=$(xdotool getwindowgeometry "$about" | awk '/Geometry/ {print $2}')
+    geometry=$(window_size "$about")
     [ "$geometry" = "500x300" ] || fail "the About window is $geometry, not 500x300"
     import -window "$about" "$artifacts/about.png"
     xdotool mousemove --window "$about" 12 12 click 1
     sleep 0.7
-    [ -z "$(xdotool search --onlyvisible --name '^About Quintara$' 2>/dev/null)" ] || fail "the cross did not hide the About window"
+    [ -z "$(visible 'About Quintara')" ] || fail "the cross did not hide the About window"
 
     # The strip at the drawer's bottom (window y 147 + 200 - 5) dragged 100 pixels down.
     xdotool mousemove --window "$player" 400 342
@@ -98,11 +98,9 @@ if [ "${1:-}" = "--scenario" ]; then
 fi
 
 isolated_session "$@"
-mkdir -p "$HOME/.config/Quintara"
-echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
+english_silent_home
 # Not a first start: the welcome window has been seen.
 echo '<DATAS><TUTORIAL_LEVEL value="1"/></DATAS>' > "$HOME/.config/Quintara/appDatas.xml"
-echo 'pcm.!default { type null }' > "$HOME/.asoundrc"
 piece="$HOME/Documents/Quintara/Library/UserLib/Me/Take.qnt"
 mkdir -p "$piece/Audio Files"
 /usr/bin/python3 - "$piece/Audio Files/audio.wav" <<'PY'

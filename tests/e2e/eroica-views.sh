@@ -22,7 +22,7 @@ if [ "${1:-}" = "--scenario" ]; then
     xdotool windowfocus --sync "$wid" key o
     views=$(find_window "Constroller Windows Container" 10)
     [ -n "$views" ] || fail "O did not open the views window"
-    geometry=$(xdotool getwindowgeometry "$views" | awk '/Geometry/ {print $2}')
+    geometry=$(window_size "$views")
     [ "$geometry" = "1034x822" ] || fail "the views window is $geometry, expected 1034x822"
     sleep 2 # the reveal
     xdotool windowfocus --sync "$views" key space
@@ -57,8 +57,5 @@ export piece
 piece=$(readlink -f "$cache/Beethoven_Symphony3_Scherzo.qnt")
 
 isolated_session "$1" "${3:-}"
-mkdir -p "$HOME/.config/Quintara"
-echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
-# The player plays into ALSA's null device.
-echo 'pcm.!default { type null }' > "$HOME/.asoundrc"
+english_silent_home
 run_scenario_in_xvfb 1280x1024x24 "$0"

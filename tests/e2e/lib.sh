@@ -14,6 +14,16 @@ find_window() { # NAME SECONDS
     echo "$wid"
 }
 
+# Prints the id of a shown window named exactly NAME, or nothing.
+visible() { # NAME
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
+}
+
+# Prints the size of window WID as WIDTHxHEIGHT.
+window_size() { # WID
+    xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'
+}
+
 e2e_lib=$(readlink -f "${BASH_SOURCE[0]}")
 
 # Without a window manager nobody creates the atoms that JUCE looks for on its windows:
@@ -88,4 +98,12 @@ isolated_session() { # PATH/TO/Quintara [ARTIFACT_FOLDER]
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     export app artifacts work
+}
+
+# Makes the session's user one who has chosen English, and sends the sound to ALSA's
+# null device.
+english_silent_home() {
+    mkdir -p "$HOME/.config/Quintara"
+    echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
+    echo 'pcm.!default { type null }' > "$HOME/.asoundrc"
 }

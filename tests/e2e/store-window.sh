@@ -16,7 +16,6 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 
-visible() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
 newer="A more recent version of Quintara is available."
 
 scenario() {
