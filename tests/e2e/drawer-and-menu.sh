@@ -22,11 +22,12 @@ scenario() {
     # Open the user's piece from the library menu.
     xdotool windowfocus --sync "$player" key c
     sleep 1
-    click_in_newest_menu 40 12    # User Library
+    click_in_menu 1 40 12    # User Library
     sleep 0.7
-    click_in_newest_menu 40 44    # Me
+    click_in_menu 2 40 44    # Me
     sleep 0.7
-    click_in_newest_menu 40 12    # Take
+    click_in_menu 3 40 12    # Take
+    menus_closed 5 "choosing Take"
     sleep 1.5
 
     # JUCE takes the first click after a menu to end it: one click on the face first.
@@ -53,7 +54,7 @@ scenario() {
     xdotool mousemove --window "$player" 300 28 click 3
     sleep 1
     import -window root "$artifacts/application-menu.png"
-    click_in_newest_menu 40 44 first
+    click_in_menu 1 40 44
     local about
     about=$(find_window "About Quintara" 10)
     [ -n "$about" ] || fail "About Quintara did not open"

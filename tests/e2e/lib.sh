@@ -1,6 +1,16 @@
 # Shared by the end-to-end scripts: sourced, not run.
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Inside a display, the failure also names the windows on screen: what stood in the way.
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        local id
+        for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+            echo "  shown: \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Position|Geometry/ {printf "%s ", $2}')" >&2
+        done
+    fi
+    exit 1
+}
 
 # Prints the id of the first window named exactly NAME, waiting up to SECONDS; empty when
 # none appeared.
@@ -42,23 +52,33 @@ run_scenario_in_xvfb() { # WIDTHxHEIGHTxDEPTH SCRIPT
         _ "$e2e_lib" "$2"
 }
 
-# Clicks at (DX, DY) inside the rightmost open popup menu (the newest sub-menu), or with
-# "first" inside the leftmost one (the menu itself).
-click_in_newest_menu() { # DX DY [first]
-    local best="" best_x="" id x
-    for id in $(xdotool search --onlyvisible --name '^menu$' 2>/dev/null); do
-        x=$(xdotool getwindowgeometry "$id" | awk '/Position/ {split($2, p, ","); print p[1]}')
-        if [ -z "$best_x" ] || { [ "${3:-}" = first ] && [ "$x" -lt "$best_x" ]; } \
-                            || { [ "${3:-}" != first ] && [ "$x" -gt "$best_x" ]; }; then
-            best_x=$x; best=$id
-        fi
+# Clicks at (DX, DY) inside the LEVEL-th open popup menu from the left (1: the menu
+# itself, 2: its open sub-menu, ...), once that many are shown: a sub-menu opens on the
+# message thread's next turn, which may come late on a busy machine.
+click_in_menu() { # LEVEL DX DY
+    local menu=""
+    for _ in $(seq 1 50); do
+        menu=$(for id in $(xdotool search --onlyvisible --name '^menu$' 2>/dev/null); do
+                   echo "$(xdotool getwindowgeometry "$id" | awk '/Position/ {split($2, p, ","); print p[1]}') $id"
+               done | sort -n | sed -n "${1}p" | cut -d' ' -f2)
+        [ -n "$menu" ] && break
+        sleep 0.2
     done
-    [ -n "$best" ] || fail "no menu is open"
+    [ -n "$menu" ] || fail "no menu of level $1 is open"
     # The pointer rests on the row first: a menu leaving a sub-menu open waits for the
     # pointer to settle before it takes a click elsewhere.
-    xdotool mousemove --window "$best" "$1" "$2"
+    xdotool mousemove --window "$menu" "$2" "$3"
     sleep 0.4
     xdotool click 1
+}
+
+# Fails unless every popup menu has closed within SECONDS (a chosen row closes them all).
+menus_closed() { # SECONDS WHAT
+    for _ in $(seq 1 $(($1 * 5))); do
+        [ -z "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null)" ] && return 0
+        sleep 0.2
+    done
+    fail "a menu is still open after $2"
 }
 
 # Fails unless process PID ends cleanly within 10 s; HOW names what should have ended it.

@@ -58,12 +58,13 @@ scenario() {
     # Rows are 24 pixels high and separators 8.
     xdotool windowfocus --sync "$player" key c
     sleep 1
-    click_in_newest_menu 40 12    # User Library
+    click_in_menu 1 40 12    # User Library
     sleep 0.7
-    click_in_newest_menu 40 44    # Me (below the import item and a separator)
+    click_in_menu 2 40 44    # Me (below the import item and a separator)
     sleep 0.7
     import -window root "$artifacts/journey-library-menu.png"
-    click_in_newest_menu 40 12    # Other take
+    click_in_menu 3 40 12    # Other take
+    menus_closed 5 "choosing Other take"
     sleep 1.5
     import -window "$player" "$artifacts/journey-bar-other-open.png"
 
