@@ -1,5 +1,6 @@
 #include "app/LaunchRequests.h"
 
+#include "core/CommandLineArguments.h"
 #include "pieces/LibraryPaths.h"
 
 LaunchRequests& LaunchRequests::getInstance()
@@ -44,8 +45,7 @@ void LaunchRequests::handleCommandLine (const juce::String& commandLine)
     if (path.isEmpty())
         return;
 
-    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
-                                                        : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : CommandLineArguments::absolutePath (path);
     const auto extension = file.getFileExtension();
 
     if (extension == ".qntl")

@@ -1,3 +1,4 @@
+#include "core/CommandLineArguments.h"
 #include "app/QuintaraApplication.h"
 #include "app/SingleInstanceChannel.h"
 
@@ -11,14 +12,10 @@ JUCE_CREATE_APPLICATION_DEFINE (Audio_AudioBasics_PlayingSoundFilesApplication)
 // cannot, it says why and exits with 1.
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-    {
-        // The running instance has another working folder: hand it absolute paths.
-        const juce::String arg (juce::CharPointer_UTF8 (argv[i]));
-        const bool relativePath = arg.isNotEmpty() && ! arg.startsWithChar ('-') && ! juce::File::isAbsolutePath (arg);
-        args.add (relativePath ? juce::File::getCurrentWorkingDirectory().getChildFile (arg).getFullPathName() : arg);
-    }
+    CommandLineArguments commandLine (argc, argv);
+    for (const auto& refused : commandLine.getRefused())
+        std::cerr << "Quintara: " << refused << std::endl;
+    const auto& args = commandLine.getArguments();
 
     auto& channel = SingleInstanceChannel::getInstance();
 
@@ -41,5 +38,5 @@ int main (int argc, char* argv[])
     channel.startListening();
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
-    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+    return juce::JUCEApplicationBase::main (commandLine.getArgc(), (const char**) commandLine.getArgv());
 }

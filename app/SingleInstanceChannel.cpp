@@ -1,5 +1,7 @@
 #include "app/SingleInstanceChannel.h"
 
+#include "core/StrictUtf8.h"
+
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -181,7 +183,15 @@ private:
             }
         }
 
-        inbox->add (juce::String::fromUTF8 ((const char*) message.getData(), (int) message.getSize()));
+        // Another process's bytes: JUCE's strings may only see well-formed UTF-8.
+        juce::String line;
+        if (! StrictUtf8::toString (message.getData(), message.getSize(), line))
+        {
+            sendReceipt (client, refusedNotText);
+            std::cerr << "Quintara: refused a command line that is not valid UTF-8 from another launch" << std::endl;
+            return;
+        }
+        inbox->add (line);
         sendReceipt (client, accepted);
     }
 

@@ -82,7 +82,8 @@ public:
     enum Receipt : char
     {
         accepted = 1,
-        refusedTooLong = 2
+        refusedTooLong = 2,
+        refusedNotText = 3
     };
 
 private:

@@ -3,6 +3,7 @@
 #include "audio/AudioFileCheck.h"
 #include "audio/DeviceSampleRate.h"
 #include "audio/InstrumentMapper.h"
+#include "core/FolderListing.h"
 
 #include <cmath>
 
@@ -13,6 +14,14 @@ float saneVolumeMult (float value)
     return std::isfinite (value) && value >= 0.0f && value <= PlaybackEngine::maxVolumeMult ? value : 1.0f;
 }
 } // namespace
+
+juce::Array<juce::File> PlaybackEngine::audioFiles (const juce::File& audioFolder)
+{
+    FolderListing::Options options;
+    options.folders = false;
+    options.suffixes = juce::StringArray::fromTokens (juce::String (audioFileWildcard).removeCharacters ("*"), ";", "");
+    return FolderListing::files (audioFolder, options);
+}
 
 PlaybackEngine::PlaybackEngine()
 {
@@ -426,8 +435,8 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
             track->markEnded();
         report.numTracks = (int) tracks.size();
         // The same files: the same size as when they were loaded.
-        for (const auto& entry : juce::RangedDirectoryIterator (audioFolder, false, audioFileWildcard, juce::File::findFiles))
-            report.totalBytes += entry.getFile().getSize();
+        for (const auto& file : audioFiles (audioFolder))
+            report.totalBytes += file.getSize();
         return report;
     }
 
@@ -443,9 +452,8 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
     std::vector<std::unique_ptr<InstrumentTrack>> loaded;
     auto* catalogue = InstrumentMapper::getInstance();
 
-    for (const auto& entry : juce::RangedDirectoryIterator (audioFolder, false, audioFileWildcard, juce::File::findFiles))
+    for (const auto& file : audioFiles (audioFolder))
     {
-        const auto file = entry.getFile();
         report.totalBytes += file.getSize();
 
         auto track = std::make_unique<InstrumentTrack> (file, settings.storedSampleMode);

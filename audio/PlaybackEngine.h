@@ -177,6 +177,10 @@ public:
     /** The audio files of a piece's "Audio Files" folder. */
     static constexpr const char* audioFileWildcard = "*.wav;*.mp3;*.aiff;*.aif;*.flac;*.m4a";
 
+    /** The regular files of an "Audio Files" folder that the wildcard names, by name; a
+        name that is not well-formed UTF-8 is skipped (FolderListing). */
+    static juce::Array<juce::File> audioFiles (const juce::File& audioFolder);
+
     static constexpr int seekSilentBlocks = 3;
     static constexpr float fadeInStepPerBlock = 0.1f;
     static constexpr float volumeSmoothing = 0.1f;

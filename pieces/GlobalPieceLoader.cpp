@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/PlaybackEngine.h"
+#include "core/FolderListing.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
 #include "pieces/PieceInfo.h"
@@ -122,12 +123,17 @@ namespace
 // composer pictures. Anything more is the user's and keeps the folder.
 bool holdsOnlyWhatTheSystemMade (const juce::File& folder)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    FolderListing::Options everything;
+    everything.links = everything.others = true;
+    int notText = 0;
+    const auto entries = FolderListing::list (folder, everything, &notText);
+    if (notText > 0)
+        return false;
+    for (const auto& entry : entries)
     {
-        const auto& file = entry.getFile();
-        if (file.isSymbolicLink())
+        if (entry.kind == FolderListing::Kind::link || entry.kind == FolderListing::Kind::other)
             return false;
-        if (entry.isDirectory() ? ! holdsOnlyWhatTheSystemMade (file) : file.getFileName() != "Composer.png")
+        if (entry.kind == FolderListing::Kind::folder ? ! holdsOnlyWhatTheSystemMade (entry.file) : entry.name != "Composer.png")
             return false;
     }
     return true;
@@ -230,9 +236,13 @@ juce::File GlobalPieceLoader::mainScoreFile() const
     if (folder == juce::File())
         return {};
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles))
-        if (isOpenableScore (entry.getFile(), folder))
-            return juce::File (LibraryPaths::resolvedPath (entry.getFile()));
+    FolderListing::Options visibleFiles;
+    visibleFiles.folders = false;
+    visibleFiles.hidden = false;
+    visibleFiles.links = true;
+    for (const auto& entry : FolderListing::list (folder, visibleFiles))
+        if (isOpenableScore (entry.file, folder))
+            return juce::File (LibraryPaths::resolvedPath (entry.file));
     return {};
 }
 

@@ -134,6 +134,51 @@ TEST (SingleInstanceChannel, OverLongCommandLinesAreRefusedAndSaidSo)
     EXPECT_EQ (received, juce::StringArray (longest));
 }
 
+TEST (SingleInstanceChannel, CommandLinesThatAreNotUtf8AreRefusedBeforeTheyBecomeText)
+{
+    TempFolder temp;
+    SingleInstanceChannel first (temp.folder);
+    ASSERT_TRUE (first.becomePrimary());
+    first.startListening();
+    juce::StringArray received;
+    first.setReceiver ([&] (const juce::String& line) { received.add (line); });
+
+    const auto socketPath = first.getSocketFile().getFullPathName().toStdString();
+    auto sendRaw = [&] (const std::string& bytes) {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, socketPath.c_str(), sizeof (address.sun_path) - 1);
+        EXPECT_EQ (::connect (fd, (const sockaddr*) &address, sizeof (address)), 0);
+        ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::shutdown (fd, SHUT_WR);
+        char receipt = 0;
+        EXPECT_EQ (::recv (fd, &receipt, 1, 0), 1);
+        ::close (fd);
+        return receipt;
+    };
+
+    const struct
+    {
+        std::string bytes;
+        char receipt;
+    } cases[] = {
+        { "/music/\xf0\x80\x81\x81.qnt", SingleInstanceChannel::refusedNotText }, // overlong "A"
+        { "/music/\xed\xa0\x80.qnt", SingleInstanceChannel::refusedNotText },     // a surrogate
+        { std::string ("/music/a\0b.qnt", 14), SingleInstanceChannel::refusedNotText },
+        { "/music/\xff.qnt", SingleInstanceChannel::refusedNotText },
+        { "/music/\xc3\xa9t\xc3\xa9.qnt", SingleInstanceChannel::accepted },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.bytes.data(), (int) c.bytes.size()).toStdString());
+        EXPECT_EQ (sendRaw (c.bytes), c.receipt);
+    }
+
+    pumpUntil (received, 1);
+    EXPECT_EQ (received, juce::StringArray (juce::String::fromUTF8 ("/music/\xc3\xa9t\xc3\xa9.qnt")));
+}
+
 TEST (SingleInstanceChannel, AListenerThatNeverAnswersCannotHangASecondLaunch)
 {
     TempFolder temp;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/OutsideText.h"
+#include "core/StrictUtf8.h"
 
 #include <string>
 
@@ -8,8 +9,15 @@ namespace
 {
 bool holdsValidUtf8 (const juce::String& text)
 {
-    const auto* raw = text.toRawUTF8();
-    return juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw));
+    return StrictUtf8::isValid (text);
+}
+
+juce::String codePoints (std::initializer_list<juce::juce_wchar> points)
+{
+    juce::String text;
+    for (auto c : points)
+        text += juce::String::charToString (c);
+    return text;
 }
 } // namespace
 
@@ -28,10 +36,16 @@ TEST (OutsideText, BytesBecomeTextWhoseUtf8IsAlwaysValid)
         { std::string ("\xff\xfe" "c\0a\0f\0\xe9\0", 10), cafe },                        // UTF-16 little-endian
         { std::string ("\xfe\xff\0c\0a\0f\0\xe9", 10), cafe },                           // UTF-16 big-endian
         { "caf\xe9", cafe },                                                           // Latin-1 / Windows-1252
-        { "\x80", juce::String::charToString ((juce::juce_wchar) 0x80) },               // a lone byte stays a character
+        { "\x80", juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac")) },                // a lone byte stays a character
         { "a\x80z", juce::String (juce::CharPointer_UTF8 ("a\xe2\x82\xac" "z")) },      // Windows-1252's euro sign
         { "\xc3", juce::String::charToString ((juce::juce_wchar) 0xc3) },               // a sequence cut short
-        { std::string ("ok\0\x80\x80", 5), "ok" },                                     // the text ends at a zero byte
+        { std::string ("ok\0\x80\x80", 5), "ok" },
+        // Overlong forms and encoded surrogates are not UTF-8, whatever JUCE's check says.
+        { "\xf0\x80\x81\x81", codePoints ({ 0xf0, 0x20ac, 0x81, 0x81 }) },
+        { "a\xc0\xafz", codePoints ({ 'a', 0xc0, 0xaf, 'z' }) },
+        { "\xed\xa0\x80", codePoints ({ 0xed, 0xa0, 0x20ac }) },
+        { std::string ("\xff\xfe" "\x00\xd8" "a\0", 6), codePoints ({ 0xfffd, 'a' }) },    // a lone UTF-16 surrogate
+        { std::string ("\xff\xfe" "\x34\xd8\x1e\xdd", 6), codePoints ({ 0x1d11e }) },      // a UTF-16 surrogate pair                                     // the text ends at a zero byte
     };
 
     for (const auto& c : cases)

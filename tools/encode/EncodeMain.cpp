@@ -8,14 +8,19 @@
 #include <juce_core/juce_core.h>
 
 #include "audio/StoredAudioEncoder.h"
+#include "core/CommandLineArguments.h"
 
 #include <iostream>
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    const CommandLineArguments commandLine (argc, argv);
+    const auto& args = commandLine.getCheckedArguments();
+    if (! commandLine.getRefused().isEmpty())
+    {
+        std::cerr << "quintara-encode: " << commandLine.getRefused().joinIntoString ("; ") << std::endl;
+        return 2;
+    }
 
     if (args.size() != 4 || args[2] != "--mode")
     {
@@ -30,9 +35,8 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto output = cwd.getChildFile (args[1]);
-    const auto error = StoredAudioEncoder::encode (cwd.getChildFile (args[0]), output, mode);
+    const auto output = CommandLineArguments::absolutePath (args[1]);
+    const auto error = StoredAudioEncoder::encode (CommandLineArguments::absolutePath (args[0]), output, mode);
     if (error.isNotEmpty())
     {
         std::cerr << "quintara-encode: " << error << std::endl;

@@ -9,6 +9,7 @@
 
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarkDocument.h"
+#include "core/CommandLineArguments.h"
 #include "core/SafeXml.h"
 #include "audio/PlaybackEngine.h"
 #include "pieces/EngineObjects.h"
@@ -68,7 +69,6 @@ bool number (const juce::String& option, const juce::String& text, double low, d
 bool parse (const juce::StringArray& args, Options& options, juce::String& error)
 {
     juce::StringArray positional;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -141,7 +141,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
             }
         }
         else if (arg == "--bookmark")
-            options.bookmark = cwd.getChildFile (args[++i]);
+            options.bookmark = CommandLineArguments::absolutePath (args[++i]);
         else if (arg == "--realtime")
             options.realtime = true;
         else if (arg == "--mute")
@@ -167,8 +167,8 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         return false;
     }
 
-    options.piece = cwd.getChildFile (positional[0]);
-    options.output = cwd.getChildFile (positional[1]);
+    options.piece = CommandLineArguments::absolutePath (positional[0]);
+    options.output = CommandLineArguments::absolutePath (positional[1]);
     return true;
 }
 
@@ -194,7 +194,7 @@ int run (const Options& options)
         return fail ("no piece folder at " + options.piece.getFullPathName());
 
     const auto audioFolder = options.piece.getChildFile ("Audio Files");
-    const auto audioFiles = audioFolder.findChildFiles (juce::File::findFiles, false, PlaybackEngine::audioFileWildcard);
+    const auto audioFiles = PlaybackEngine::audioFiles (audioFolder);
     if (audioFiles.isEmpty())
         return fail ("no audio files in " + audioFolder.getFullPathName());
 
@@ -379,9 +379,10 @@ int run (const Options& options)
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::CharPointer_UTF8 (argv[i]));
+    const CommandLineArguments commandLine (argc, argv);
+    if (! commandLine.getRefused().isEmpty())
+        return fail (commandLine.getRefused().joinIntoString ("; "), 2);
+    const auto& args = commandLine.getCheckedArguments();
 
     Options options;
     juce::String error;
