@@ -50,7 +50,11 @@ juce::String fromWindows1252 (const unsigned char* bytes, size_t size)
     std::vector<juce::juce_wchar> points;
     points.reserve (size + 1);
     for (size_t i = 0; i < size; ++i)
-        points.push_back (juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage (bytes[i]));
+    {
+        // The five bytes that Windows-1252 leaves undefined come back from JUCE as BEL.
+        const auto c = juce::CharacterFunctions::getUnicodeCharFromWindows1252Codepage (bytes[i]);
+        points.push_back (c == 0x0007 && bytes[i] != 0x07 ? (juce::juce_wchar) 0xfffd : c);
+    }
     return fromCodePoints (points);
 }
 } // namespace

@@ -41,7 +41,7 @@ TEST (OutsideText, BytesBecomeTextWhoseUtf8IsAlwaysValid)
         { "\xc3", juce::String::charToString ((juce::juce_wchar) 0xc3) },               // a sequence cut short
         { std::string ("ok\0\x80\x80", 5), "ok" },
         // Overlong forms and encoded surrogates are not UTF-8, whatever JUCE's check says.
-        { "\xf0\x80\x81\x81", codePoints ({ 0xf0, 0x20ac, 0x81, 0x81 }) },
+        { "\xf0\x80\x81\x81", codePoints ({ 0xf0, 0x20ac, 0xfffd, 0xfffd }) },
         { "a\xc0\xafz", codePoints ({ 'a', 0xc0, 0xaf, 'z' }) },
         { "\xed\xa0\x80", codePoints ({ 0xed, 0xa0, 0x20ac }) },
         { std::string ("\xff\xfe" "\x00\xd8" "a\0", 6), codePoints ({ 0xfffd, 'a' }) },    // a lone UTF-16 surrogate

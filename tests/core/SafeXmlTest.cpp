@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/SafeXml.h"
+#include "core/StrictUtf8.h"
 
 #include <sys/stat.h>
 
@@ -162,4 +163,42 @@ TEST (SafeXml, Utf16FilesAreReadAndMeasuredAsStored)
     const auto result = SafeXml::read (file, SafeXml::Kind::settings);
     ASSERT_TRUE (result) << result.failure;
     EXPECT_EQ (result.root->getChildByName ("LANGUAGE")->getIntAttribute ("value"), 1);
+}
+
+TEST (SafeXml, ValuesWithOverlongUtf8OrSurrogatesNeverReachAStringAsTheyAre)
+{
+    // A package's metadata value and a bookmark's POSITION, as crafted files held them:
+    // JUCE's own check takes these bytes for UTF-8, and the strings it then made overflowed
+    // in trimStart, substring and getFileName.
+    const struct
+    {
+        const char* label;
+        std::string bytes;
+        SafeXml::Kind kind;
+        const char* element;
+    } cases[] = {
+        { "metadata value", "<PIECE_DATA><GLOBAL><COMPOSER_DESCRIPTION_EN value=\" \xf0\x80\x81\x81\xf0\x80\x81\x81/x\"/></GLOBAL></PIECE_DATA>",
+          SafeXml::Kind::metadata, "GLOBAL" },
+        { "bookmark position", "<BOOKMARK><GLOBAL_STATE><POSITION value=\"\xe0\x80\xb1\xe0\x80\xb2\"/></GLOBAL_STATE></BOOKMARK>",
+          SafeXml::Kind::bookmark, "GLOBAL_STATE" },
+        { "surrogate", "<BOOKMARK><GLOBAL_STATE><POSITION value=\"\xed\xa0\x80 1\"/></GLOBAL_STATE></BOOKMARK>",
+          SafeXml::Kind::bookmark, "GLOBAL_STATE" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto result = SafeXml::parse (c.bytes.data(), c.bytes.size(), c.kind);
+        ASSERT_NE (result.root, nullptr) << result.failure;
+        const auto* holder = result.root->getChildByName (c.element);
+        ASSERT_NE (holder, nullptr);
+        const auto value = holder->getChildElement (0)->getStringAttribute ("value");
+        EXPECT_TRUE (StrictUtf8::isValid (value));
+
+        // Every character the string counts is one it holds, so its copies stay in bounds.
+        EXPECT_TRUE (StrictUtf8::isValid (value.trimStart()));
+        for (int start = 0; start <= value.length(); ++start)
+            EXPECT_TRUE (StrictUtf8::isValid (value.substring (start)));
+        EXPECT_TRUE (StrictUtf8::isValid (juce::File ("/tmp/" + value).getFileName()));
+    }
 }
