@@ -1,7 +1,14 @@
 #include "core/SafeArchive.h"
 
+#include "core/RegularFileStream.h"
+#include "core/SafePath.h"
+#include "core/StrictUtf8.h"
+
 #include <cstring>
 #include <sys/stat.h>
+
+static_assert (SafeArchive::maxNameComponentBytes == SafePath::maxComponentBytes);
+static_assert (SafeArchive::maxNameBytes <= SafePath::maxNameBytes);
 
 namespace
 {
@@ -14,52 +21,55 @@ unsigned int unixFileType (const juce::ZipFile::ZipEntry& entry)
 
 juce::String SafeArchive::checkEntryName (const juce::String& name)
 {
-    if (name.isEmpty())
-        return "an entry has no name";
-
-    // JUCE keeps an archive's names as the bytes it found; a name that is not UTF-8 makes
-    // its string functions read out of bounds, so it is refused before any of them runs.
+    // JUCE keeps an archive's names as the bytes it found. A name that is not strict UTF-8
+    // (overlong forms included) makes its string functions write past their buffers, and a
+    // very long or deep one costs time and memory in every one of them, so the raw bytes
+    // are measured and checked before any string function runs.
     const auto* raw = name.toRawUTF8();
-    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+    const auto bytes = std::strlen (raw);
+    if (bytes == 0)
+        return "an entry has no name";
+    if (bytes > (size_t) maxNameBytes)
+        return "an entry's name is " + juce::String ((juce::int64) bytes) + " bytes long (at most "
+               + juce::String (maxNameBytes) + ")";
+    if (! StrictUtf8::isValid (raw, bytes))
         return "an entry's name is not valid UTF-8";
 
-    if (name.containsChar ('\\'))
-        return "the entry \"" + name + "\" uses backslashes";
-    if (name.startsWithChar ('/'))
-        return "the entry \"" + name + "\" is an absolute path";
-    for (auto c : name)
-        if (c < 0x20 || c == 0x7f)
-            return "the entry \"" + name.replaceCharacters ("\r\n\t", "   ") + "\" holds control characters";
+    int depth = 0;
+    for (size_t i = 0; i + 1 < bytes; ++i)
+        if (raw[i] == '/')
+            ++depth;
+    if (depth > maxDepth)
+        return "an entry's name is " + juce::String (depth) + " folders deep (at most " + juce::String (maxDepth) + ")";
 
-    auto parts = juce::StringArray::fromTokens (name, "/", "");
-    if (name.endsWithChar ('/'))
-        parts.remove (parts.size() - 1);
-    for (const auto& part : parts)
-    {
-        if (part.isEmpty() || part == "." || part == "..")
-            return "the entry \"" + name + "\" leaves its folder";
-        if ((int) part.getNumBytesAsUTF8() > maxNameComponentBytes)
-            return "the entry \"" + name.substring (0, 40) + "...\" has a name over " + juce::String (maxNameComponentBytes) + " bytes";
-    }
+    if (const auto why = SafePath::checkName (name, SafePath::Depth::relativePath); why.isNotEmpty())
+        return "the entry is refused: " + why;
     return {};
 }
 
 SafeArchive::Result SafeArchive::extract (const juce::File& archive, const juce::File& target, const std::function<bool()>& shouldStop)
 {
     Result result;
+    bool createdTarget = false;
     auto fail = [&] (const juce::String& why) {
-        target.deleteRecursively (false);
+        // Only what this call made is removed: a target that was there belongs to someone else.
+        if (createdTarget)
+            target.deleteRecursively (false);
         result.ok = false;
         result.failure = why;
         return result;
     };
 
-    if (! archive.existsAsFile())
-        return fail ("the archive " + archive.getFullPathName() + " is not a file");
-    if (target.exists())
+    struct stat targetInfo {};
+    if (target == juce::File() || ::lstat (target.getFullPathName().toRawUTF8(), &targetInfo) == 0)
         return fail ("the folder " + target.getFullPathName() + " is already there");
 
-    juce::ZipFile zip (archive);
+    juce::String why;
+    auto stream = RegularFileStream::open (archive, RegularFileStream::Links::follow, why);
+    if (stream == nullptr)
+        return fail ("the archive " + archive.getFullPathName() + " cannot be read: " + why);
+
+    juce::ZipFile zip (stream.release(), true);
     const int count = zip.getNumEntries();
     if (count == 0)
         return fail ("the archive is empty or not a ZIP archive");
@@ -92,8 +102,9 @@ SafeArchive::Result SafeArchive::extract (const juce::File& archive, const juce:
     if (available > 0 && total + freeSpaceMargin > available)
         return fail ("the archive needs " + juce::File::descriptionOfSizeInBytes (total) + " but only "
                      + juce::File::descriptionOfSizeInBytes (available) + " are free");
-    if (! target.createDirectory())
+    if (::mkdir (target.getFullPathName().toRawUTF8(), 0755) != 0)
         return fail ("cannot create " + target.getFullPathName());
+    createdTarget = true;
 
     juce::HeapBlock<char> chunk (65536);
     for (int i = 0; i < count; ++i)
@@ -102,8 +113,10 @@ SafeArchive::Result SafeArchive::extract (const juce::File& archive, const juce:
             return fail ("cancelled");
 
         const auto& entry = *zip.getEntry (i);
-        // Joined by text: the name was checked component by component above.
-        const juce::File out (target.getFullPathName() + "/" + entry.filename);
+        juce::String refused;
+        const auto out = SafePath::join (target, entry.filename, SafePath::Depth::relativePath, &refused);
+        if (out == juce::File())
+            return fail ("the entry cannot be written: " + refused);
 
         if (entry.filename.endsWithChar ('/') || unixFileType (entry) == S_IFDIR)
         {

@@ -1,5 +1,7 @@
 #include "pieces/LibraryPaths.h"
 
+#include "core/SafePath.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -66,8 +68,9 @@ juce::File LibraryPaths::composerFolder (bool isUser, const juce::String& compos
     if (! isSafeFolderName (composer))
         return {};
 
-    // Joined as text: getChildFile would take a leading '~' for a home folder.
-    const juce::File folder (libraryFolder (isUser).getFullPathName() + "/" + composer);
+    const auto folder = SafePath::join (libraryFolder (isUser), composer);
+    if (folder == juce::File())
+        return {};
     if (create && ! folder.isDirectory())
         folder.createDirectory();
     return folder;
@@ -78,7 +81,10 @@ juce::File LibraryPaths::pieceFolder (const PieceId& id)
     if (! isSafeFolderName (id.composerName) || ! isSafeFolderName (id.pieceName, (int) std::strlen (pieceExtension)))
         return {};
 
-    return juce::File (composerFolder (id.isUser, id.composerName, false).getFullPathName() + "/" + id.pieceName + pieceExtension);
+    const auto composer = composerFolder (id.isUser, id.composerName, false);
+    if (composer == juce::File())
+        return {};
+    return SafePath::join (composer, id.pieceName + pieceExtension);
 }
 
 juce::StringArray LibraryPaths::listComposers (bool isUser)

@@ -8,10 +8,12 @@
 
     Composer and piece names come from outside (package metadata, the store's catalogue,
     the user's dialogs). composerFolder and pieceFolder are the only places where such a
-    name is joined into a path, and both refuse a name that could leave its library or
-    fail on disk: empty or only whitespace, "." or "..", holding '/', '\' or a control
-    character, or longer than 255 bytes with its ".qnt". A folder formed here may still be
-    a symbolic link; resolvesWhereItIsNamed tells whether it leads where its name says.
+    name is joined into a path, through SafePath::join, and both refuse a name that could
+    leave its library or fail on disk: empty or only whitespace, "." or "..", beginning
+    with "~", holding '/', '\' or a control character, longer than 255 bytes with its
+    ".qnt", or leading through a link out of the library. A folder formed here may still
+    be a symbolic link inside the library; resolvesWhereItIsNamed tells whether it leads
+    where its name says.
     Any thread.
 */
 class LibraryPaths

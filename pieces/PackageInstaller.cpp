@@ -1,8 +1,13 @@
 #include "pieces/PackageInstaller.h"
 
 #include "core/SafeArchive.h"
+#include "core/SafeFolderCopy.h"
+#include "core/SafePath.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace
 {
@@ -12,13 +17,62 @@ juce::CriticalSection& installationLock()
     return lock;
 }
 
+juce::String randomSuffix()
+{
+    return juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+}
+
 /** A folder of this installation's own, removed when it goes. */
 struct Scratch
 {
-    juce::File folder = LibraryPaths::dataFolder().getChildFile ("temp").getChildFile (
-        "install-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    juce::File folder = LibraryPaths::dataFolder().getChildFile ("temp").getChildFile (PackageInstaller::scratchPrefix + randomSuffix());
     ~Scratch() { folder.deleteRecursively (false); }
 };
+
+enum class Kind
+{
+    missing,
+    file,
+    folder,
+    other
+};
+
+/** What is at the path, without following a link on its last name. */
+Kind kindOf (const juce::File& file, bool followLink = false)
+{
+    struct stat info {};
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || (followLink ? ::stat (path.toRawUTF8(), &info) : ::lstat (path.toRawUTF8(), &info)) != 0)
+        return Kind::missing;
+    if (S_ISREG (info.st_mode))
+        return Kind::file;
+    if (S_ISDIR (info.st_mode))
+        return Kind::folder;
+    return Kind::other;
+}
+
+bool exists (const juce::File& file)
+{
+    return kindOf (file) != Kind::missing;
+}
+
+/** rename(2): the same volume, no copy, no link followed. */
+bool renameTo (const juce::File& from, const juce::File& to)
+{
+    return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+/** The plain sub-folders of a folder (no links), by name. */
+juce::StringArray plainSubFolders (const juce::File& folder)
+{
+    juce::StringArray names;
+    if (kindOf (folder) != Kind::folder)
+        return names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        if (kindOf (entry.getFile()) == Kind::folder)
+            names.add (entry.getFile().getFileName());
+    return names;
+}
 } // namespace
 
 juce::File PackageInstaller::findPieceRoot (const juce::File& folder)
@@ -29,6 +83,79 @@ juce::File PackageInstaller::findPieceRoot (const juce::File& folder)
         if (PieceDataManager::hasMetadataFile (entry.getFile()))
             return entry.getFile();
     return {};
+}
+
+void PackageInstaller::carryUserData (const juce::File& oldPiece, const juce::File& newPiece)
+{
+    for (const char* part : { "Bookmarks", "Resources/User" })
+    {
+        const juce::File from (oldPiece.getFullPathName() + "/" + part);
+        const juce::File to (newPiece.getFullPathName() + "/" + part);
+        if (kindOf (from) != Kind::folder)
+            continue;
+
+        if (! exists (to))
+        {
+            to.getParentDirectory().createDirectory();
+            if (renameTo (from, to))
+                continue;
+        }
+        if (kindOf (to) != Kind::folder)
+            continue;
+
+        // Both have the folder: the user's entries go in, in place of the package's.
+        for (const auto& entry : juce::RangedDirectoryIterator (from, false, "*", juce::File::findFilesAndDirectories))
+        {
+            const juce::File into (to.getFullPathName() + "/" + entry.getFile().getFileName());
+            if (exists (into))
+                into.deleteRecursively (false);
+            renameTo (entry.getFile(), into);
+        }
+    }
+}
+
+int PackageInstaller::settleInterruptedInstallations()
+{
+    const juce::ScopedLock oneAtATime (installationLock());
+    int settled = 0;
+
+    const juce::File temp (LibraryPaths::dataFolder().getFullPathName() + "/temp");
+    for (const auto& name : plainSubFolders (temp))
+        if (name.startsWith (scratchPrefix))
+            if (juce::File (temp.getFullPathName() + "/" + name).deleteRecursively (false))
+                ++settled;
+
+    for (const bool isUser : { false, true })
+    {
+        const auto library = LibraryPaths::libraryFolder (isUser);
+        for (const auto& composer : plainSubFolders (library))
+        {
+            const juce::File composerFolder (library.getFullPathName() + "/" + composer);
+            for (const auto& asideName : plainSubFolders (composerFolder))
+            {
+                if (! asideName.startsWith (replacePrefix))
+                    continue;
+                const juce::File aside (composerFolder.getFullPathName() + "/" + asideName);
+                // A hidden piece directly in it was left by an older installer, which did not
+                // record its name: it is left for the user to find.
+                if (PieceDataManager::hasMetadataFile (aside))
+                    continue;
+
+                for (const auto& pieceName : plainSubFolders (aside))
+                {
+                    const juce::File hidden (aside.getFullPathName() + "/" + pieceName);
+                    const juce::File piece (composerFolder.getFullPathName() + "/" + pieceName);
+                    if (! exists (piece))
+                        renameTo (hidden, piece);
+                    else if (kindOf (piece) == Kind::folder)
+                        carryUserData (hidden, piece);
+                }
+                aside.deleteRecursively (false);
+                ++settled;
+            }
+        }
+    }
+    return settled;
 }
 
 PackageInstaller::Result PackageInstaller::install (const juce::File& package, const Options& options)
@@ -47,16 +174,22 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
     };
     auto stopped = [&] { return options.shouldStop && options.shouldStop(); };
 
-    if (package == juce::File() || ! package.exists())
+    // The path the user chose may be a link; what it leads to must be a plain file or folder.
+    const auto kind = kindOf (package, true);
+    if (kind == Kind::missing)
         return fail (corruptedTitle, "there is no package at " + package.getFullPathName());
+    if (kind == Kind::other)
+        return fail (corruptedTitle, package.getFullPathName() + " is not a plain file or folder");
 
     Scratch scratch;
-    juce::File root = package;
+    if (! scratch.folder.createDirectory())
+        return fail (corruptedTitle, "the scratch folder " + scratch.folder.getFullPathName() + " cannot be made");
+    const auto content = scratch.folder.getChildFile ("content");
+    juce::File root;
 
-    if (! package.isDirectory())
+    if (kind == Kind::file)
     {
         status ("Decompressing...");
-        const auto content = scratch.folder.getChildFile ("content");
         const auto unpacked = SafeArchive::extract (package, content, options.shouldStop);
         if (! unpacked)
             return fail (corruptedTitle, "the package cannot be unpacked: " + unpacked.failure);
@@ -68,11 +201,23 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
         // A piece at the archive's top level is named after the package.
         if (root == content)
         {
-            const auto named = scratch.folder.getChildFile (package.getFileNameWithoutExtension() + LibraryPaths::pieceExtension);
-            if (! LibraryPaths::isSafeFolderName (named.getFileName()) || ! content.moveFileTo (named))
+            const auto named = SafePath::join (scratch.folder, package.getFileNameWithoutExtension() + LibraryPaths::pieceExtension);
+            if (named == juce::File() || ! LibraryPaths::isSafeFolderName (named.getFileName()) || ! renameTo (content, named))
                 return fail (corruptedTitle, "the package's name cannot name a piece folder");
             root = named;
         }
+    }
+    else
+    {
+        status ("Copying...");
+        if (! LibraryPaths::isSafeFolderName (package.getFileName()) || ! content.createDirectory())
+            return fail (corruptedTitle, "the folder's name cannot name a piece folder");
+        root = SafePath::join (content, package.getFileName());
+        if (root == juce::File())
+            return fail (corruptedTitle, "the folder's name cannot name a piece folder");
+        const auto copied = SafeFolderCopy::copy (package, root, options.shouldStop);
+        if (! copied)
+            return fail (corruptedTitle, "the piece folder cannot be copied: " + copied.failure);
     }
 
     if (stopped())
@@ -90,48 +235,68 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
         if (parts.composer.isEmpty())
             return fail (corruptedTitle, "the piece name \"" + root.getFileName() + "\" names no composer");
         composer = parts.composer;
-        isUserFile = false;
     }
 
-    const auto composerFolder = LibraryPaths::composerFolder (isUserFile, composer, true);
+    // Whatever "IsUserFile" says: only the user's own stereo import writes the user library.
+    constexpr bool intoUserLibrary = false;
+    const auto composerFolder = LibraryPaths::composerFolder (intoUserLibrary, composer, true);
     if (composerFolder == juce::File() || ! LibraryPaths::isSafeFolderName (root.getFileName()))
         return fail (corruptedTitle, "the composer \"" + composer + "\" or the piece \"" + root.getFileName()
                                          + "\" cannot name a folder");
 
-    const PieceId piece { isUserFile, composer, root.getFileNameWithoutExtension() };
+    const PieceId piece { intoUserLibrary, composer, root.getFileNameWithoutExtension() };
     const auto target = LibraryPaths::pieceFolder (piece);
-    if (target == juce::File() || ! target.isAChildOf (LibraryPaths::libraryFolder (isUserFile))
-        || ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, isUserFile))
+    if (target == juce::File() || ! target.isAChildOf (LibraryPaths::libraryFolder (intoUserLibrary))
+        || ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, intoUserLibrary))
         return fail (corruptedTitle, "the piece would not be inside the library");
+
+    const bool replacing = exists (target);
+    if (replacing && options.confirmReplace && ! options.confirmReplace (piece))
+    {
+        result.kept = true;
+        result.piece = piece;
+        result.folder = target;
+        return fail (keptTitle, "the installed piece " + LibraryPaths::displayName (piece) + " was kept");
+    }
 
     if (stopped())
         return fail (corruptedTitle, "cancelled");
 
     status ("Cleaning...");
-    // The installed piece steps aside and comes back if the new one cannot take its place.
-    const auto aside = composerFolder.getChildFile (".replaced-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    const bool replacing = target.exists();
+    // The installed piece steps aside, into a hidden folder that keeps its name, and comes
+    // back if the new one cannot take its place.
+    const juce::File aside (composerFolder.getFullPathName() + "/" + replacePrefix + randomSuffix());
+    const juce::File hidden (aside.getFullPathName() + "/" + target.getFileName());
     if (replacing)
     {
         if (options.beforeReplacing)
             options.beforeReplacing (piece);
-        if (! target.moveFileTo (aside))
+        if (! aside.createDirectory() || ! renameTo (target, hidden))
+        {
+            aside.deleteRecursively (false);
             return fail (corruptedTitle, "the installed piece cannot be replaced");
+        }
     }
 
-    const bool placed = package.isDirectory() ? root.copyDirectoryTo (target) : root.moveFileTo (target);
+    const bool placed = renameTo (root, target);
     if (! placed || ! PieceDataManager::hasMetadataFile (target))
     {
-        target.deleteRecursively (false);
-        if (replacing)
-            aside.moveFileTo (target);
+        if (placed)
+            target.deleteRecursively (false);
+        // A piece that cannot come back stays hidden for settleInterruptedInstallations.
+        if (replacing && renameTo (hidden, target))
+            aside.deleteRecursively (false);
         return fail (corruptedTitle, "the piece cannot be written into " + composerFolder.getFullPathName());
     }
+
     if (replacing)
+    {
+        carryUserData (hidden, target);
         aside.deleteRecursively (false);
+    }
 
     // The teachers' documents: a leading dot hides a folder on Linux.
-    target.getChildFile ("Resources").getChildFile (".Teachers").createDirectory();
+    juce::File (target.getFullPathName() + "/Resources/.Teachers").createDirectory();
 
     result.ok = true;
     result.piece = piece;

@@ -3,12 +3,17 @@
 #include "audio/AudioFileCheck.h"
 #include "core/FileReplacement.h"
 #include "core/OutsideFile.h"
+#include "core/SafePath.h"
 #include "core/SafeXml.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
 #include "resources/Resources.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -117,9 +122,30 @@ juce::String StereoImport::newPieceMetadata (const juce::String& composer)
     return document->toString();
 }
 
-juce::File StereoImport::newPieceFolder (const juce::File& composerFolder, const juce::String& sourceName)
+juce::File StereoImport::newPieceFolder (const juce::File& composerFolder, const juce::String& sourceName, bool create)
 {
-    return composerFolder.getNonexistentChildFile (sourceName, LibraryPaths::pieceExtension, true);
+    // "NAME.qnt", then "NAME(2).qnt", "NAME(3).qnt"...; made with mkdir, which fails on a
+    // name that is taken, so the folder returned is this import's own even when another
+    // import or installation writes into the composer folder at the same time.
+    for (int number = 1; number < 10000; ++number)
+    {
+        const auto name = number == 1 ? sourceName : sourceName.trim() + "(" + juce::String (number) + ")";
+        const auto folder = SafePath::join (composerFolder, name + LibraryPaths::pieceExtension);
+        if (folder == juce::File())
+            return {};
+        if (! create)
+        {
+            struct stat info {};
+            if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+                return folder;
+            continue;
+        }
+        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0755) == 0)
+            return folder;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }
 
 juce::String StereoImport::prepare (const juce::File& source, const juce::String& typedComposer, Request& request)
@@ -129,7 +155,10 @@ juce::String StereoImport::prepare (const juce::File& source, const juce::String
         return "\"" + typedComposer + "\" cannot be the name of a composer folder.";
     if (! OutsideFile::isRegularFile (source))
         return "\"" + source.getFullPathName() + "\" is not a file.";
-    if (! LibraryPaths::isSafeFolderName (source.getFileNameWithoutExtension(), numberedSuffixBytes))
+    const auto pieceName = source.getFileNameWithoutExtension();
+    if (! LibraryPaths::isSafeFolderName (pieceName, numberedSuffixBytes)
+        || SafePath::checkName (pieceName + LibraryPaths::pieceExtension).isNotEmpty()
+        || SafePath::checkName ("audio" + source.getFileExtension()).isNotEmpty())
         return "\"" + source.getFileName() + "\" cannot be the name of a piece: please rename the file.";
 
     request.source = source;
@@ -158,6 +187,10 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     const auto existingComposer = LibraryPaths::composerFolder (true, request.composer, false);
     const bool composerWasThere = existingComposer.isDirectory();
     const auto composerFolder = LibraryPaths::composerFolder (true, request.composer, true);
+    auto removeIfEmpty = [&] {
+        if (! composerWasThere && composerFolder != juce::File())
+            ::rmdir (composerFolder.getFullPathName().toRawUTF8());
+    };
     if (composerFolder == juce::File() || ! composerFolder.isDirectory()
         || ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, true))
     {
@@ -169,19 +202,25 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     if (library.getBytesFreeOnVolume() < needed)
     {
         result.error = "There is not enough free space on the disk to import \"" + request.source.getFileName() + "\".";
-        if (! composerWasThere)
-            composerFolder.deleteRecursively();
+        removeIfEmpty();
         return result;
     }
 
-    const auto folder = newPieceFolder (composerFolder, request.source.getFileNameWithoutExtension());
-    const auto audioFolder = folder.getChildFile ("Audio Files");
+    const auto folder = newPieceFolder (composerFolder, request.source.getFileNameWithoutExtension(), true);
+    if (folder == juce::File())
+    {
+        result.error = "The new piece cannot be written in the library.";
+        removeIfEmpty();
+        return result;
+    }
+    const juce::File audioFolder (folder.getFullPathName() + "/Audio Files");
     bool stopped = false;
 
+    // Only what this import made goes: its own piece folder (made with mkdir above), and the
+    // composer folder when the import made it and nothing else has arrived in it since.
     auto undo = [&] {
         folder.deleteRecursively();
-        if (! composerWasThere)
-            composerFolder.deleteRecursively();
+        removeIfEmpty();
     };
 
     if (! audioFolder.createDirectory())
@@ -192,7 +231,7 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     }
 
     status ("copying audio");
-    const auto audio = audioFolder.getNonexistentChildFile ("audio", request.source.getFileExtension(), true);
+    const auto audio = SafePath::join (audioFolder, "audio" + request.source.getFileExtension());
     if (! copyInChunks (request.source, audio, progress, stopped, result.error))
     {
         result.cancelled = stopped;

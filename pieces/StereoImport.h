@@ -17,7 +17,9 @@
     nothing of the metadata store, is touched. build() does the file work only and may run
     on a worker: it checks the recording can be played, that the disk has room, copies it
     in chunks while polling for cancellation, and writes the prepared files. A build that
-    fails or is cancelled removes everything it made; a finished one returns the folder.
+    fails or is cancelled removes what it made, and only that: its own piece folder, and
+    the composer folder when it made it and nothing else arrived in it meanwhile; a
+    finished one returns the folder.
 */
 class StereoImport
 {
@@ -54,8 +56,10 @@ public:
     /** The metadata of a new imported piece, as written to its "QuinMeta.qntb". */
     static juce::String newPieceMetadata (const juce::String& composer);
 
-    /** The first free "NAME.qnt", "NAME(2).qnt", ... of the composer folder. */
-    static juce::File newPieceFolder (const juce::File& composerFolder, const juce::String& sourceName);
+    /** The first free "NAME.qnt", "NAME(2).qnt", ... of the composer folder, joined by
+        SafePath; with create, made at once (and only if it is still free). An invalid
+        file when the name cannot be joined or made. */
+    static juce::File newPieceFolder (const juce::File& composerFolder, const juce::String& sourceName, bool create = false);
 
     /** Room left on the disk after the copy, for the metadata and the picture. */
     static constexpr juce::int64 spareBytes = 1 << 20;

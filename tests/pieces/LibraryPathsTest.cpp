@@ -68,11 +68,12 @@ TEST (LibraryPaths, HostileNamesNeverLeaveTheLibrary)
     EXPECT_FALSE (home.root.getChildFile ("Documents/outside").exists());
     EXPECT_FALSE (home.root.getChildFile ("outside").exists());
 
-    // Names that merely look odd stay inside and work.
+    // Names that merely look odd stay inside and work; a leading "~", which JUCE's own
+    // joins read as a home folder, is refused outright.
     EXPECT_TRUE (LibraryPaths::composerFolder (false, "..Dvorak", true).isAChildOf (library));
-    EXPECT_TRUE (LibraryPaths::composerFolder (false, "~", true).isAChildOf (library));
-    EXPECT_TRUE (LibraryPaths::composerFolder (false, "~root", true).isAChildOf (library));
-    EXPECT_TRUE (LibraryPaths::pieceFolder ({ false, "~", "~root" }).isAChildOf (library));
+    EXPECT_EQ (LibraryPaths::composerFolder (false, "~", true), juce::File());
+    EXPECT_EQ (LibraryPaths::composerFolder (false, "~root", true), juce::File());
+    EXPECT_EQ (LibraryPaths::pieceFolder ({ false, "Bach", "~root" }), juce::File());
 }
 
 TEST (LibraryPaths, NamesThatWouldFailOnDiskAreRefused)

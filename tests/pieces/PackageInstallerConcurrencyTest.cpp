@@ -66,6 +66,7 @@ TEST (PackageInstaller, AFolderIsCopiedAndAnInstalledPieceReplacedAfterItIsClose
     };
     ASSERT_TRUE (PackageInstaller::install (package, options).ok);
     EXPECT_EQ (replaced, installed.piece);
-    EXPECT_FALSE (installed.folder.getChildFile ("Bookmarks/old.qntb").exists()); // replaced, bookmarks with it
+    // Replaced, with the user's bookmarks carried into the new piece.
+    EXPECT_EQ (installed.folder.getChildFile ("Bookmarks/old.qntb").loadFileAsString(), "old");
     EXPECT_TRUE (installed.folder.getChildFile ("QuinMeta.qntb").existsAsFile());
 }

@@ -26,7 +26,8 @@ struct ImportWorld
 
     juce::File recording (const juce::String& name, juce::int64 frames = 44100)
     {
-        const auto file = recordings.getChildFile (name);
+        // Joined by text: getChildFile would read a leading "~" as a home folder.
+        const juce::File file (recordings.getFullPathName() + "/" + name);
         GeneratedPiece::writeWav (file, frames, [] (int channel, juce::int64 frame) {
             return (float) std::sin (0.003 * (double) frame + channel) * 0.5f;
         }, 2, 16, 44100.0);
@@ -234,4 +235,62 @@ TEST (StereoImport, AnEncodedOpenPiecePlaysOnUnchangedDuringAnImport)
     const auto saved = SafeXml::read (PieceDataManager::metadataFile (folder), SafeXml::Kind::metadata).root;
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (valueOf (*saved, "GLOBAL", "EncryptionType")->getStringAttribute ("value"), "3");
+}
+
+// A recording's name reaches the library through the one safe join: "~take" is refused
+// (JUCE's own joins read a leading "~" as a home folder and put the piece outside the
+// library while the import said it had worked), and any import that works lands inside.
+TEST (StereoImport, ARecordingsNameNeverLeadsOutOfTheLibrary)
+{
+    ImportWorld w;
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    const auto elsewhere = w.home.root.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    elsewhere.setAsCurrentWorkingDirectory();
+
+    for (const juce::String name : { "~take.wav", "~.wav", "~~.wav", "take~.wav" })
+    {
+        const auto result = ImportWorld::import (w.recording (name), "Me");
+        if (result.succeeded())
+        {
+            EXPECT_TRUE (result.pieceFolder.isAChildOf (LibraryPaths::userLibraryFolder())) << name << ": " << result.pieceFolder.getFullPathName();
+        }
+        else
+        {
+            EXPECT_TRUE (result.error.contains ("rename")) << name << ": " << result.error;
+        }
+    }
+    EXPECT_TRUE (w.everythingUnder (elsewhere).isEmpty()) << w.everythingUnder (elsewhere).joinIntoString (", ");
+    EXPECT_EQ (LibraryPaths::listPieces (true, "Me").joinIntoString ("|"), "take~");
+    previous.setAsCurrentWorkingDirectory();
+}
+
+// A cancelled import removes its own piece, and its new composer folder only when nothing
+// else arrived in it meanwhile (another import or installation for the same composer).
+TEST (StereoImport, ACancelledImportRemovesOnlyWhatItMade)
+{
+    ImportWorld w;
+    const auto source = w.recording ("long take.wav", 3 * (juce::int64) StereoImport::copyChunkBytes / 4);
+
+    StereoImport::Request request;
+    ASSERT_EQ (StereoImport::prepare (source, "Clara", request), "");
+    bool stop = false;
+    StereoImport::Progress progress;
+    progress.shouldStop = [&] { return stop; };
+    progress.setStatus = [&] (const juce::String& status) {
+        if (status != "copying audio")
+            return;
+        // Meanwhile, another piece arrives in the composer folder this import made.
+        const auto other = LibraryPaths::pieceFolder ({ true, "Clara", "Other take" });
+        other.getChildFile ("Audio Files").createDirectory();
+        other.getChildFile ("Audio Files/audio.wav").replaceWithText ("another recording");
+        stop = true;
+    };
+
+    const auto result = StereoImport::build (request, progress);
+    EXPECT_TRUE (result.cancelled);
+    EXPECT_FALSE (LibraryPaths::pieceFolder ({ true, "Clara", "long take" }).exists());
+    EXPECT_EQ (LibraryPaths::pieceFolder ({ true, "Clara", "Other take" }).getChildFile ("Audio Files/audio.wav").loadFileAsString(),
+               "another recording");
+    EXPECT_EQ (LibraryPaths::listPieces (true, "Clara").joinIntoString ("|"), "Other take");
 }
