@@ -22,11 +22,13 @@ struct LaunchHandler : LaunchRequests::Handler
 
     void importBookmarkList (const juce::String& path) override
     {
-        const auto failure = CurrentBookmarkList::getInstance()->importList (juce::File (path));
-        if (failure.isEmpty())
-            std::cerr << "Quintara: imported the bookmark list " << path << std::endl;
-        else
-            std::cerr << "Quintara: the bookmark list " << path << " was not imported: " << failure << std::endl;
+        // Copied on the list's worker: a large or hostile list does not hold up the window.
+        CurrentBookmarkList::getInstance()->importListAsync (juce::File (path), [path] (const juce::String& failure) {
+            if (failure.isEmpty())
+                std::cerr << "Quintara: imported the bookmark list " << path << std::endl;
+            else
+                std::cerr << "Quintara: the bookmark list " << path << " was not imported: " << failure << std::endl;
+        });
     }
 };
 

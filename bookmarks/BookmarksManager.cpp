@@ -5,6 +5,7 @@
 #include "bookmarks/CurrentBookmarkList.h"
 #include "core/FileReplacement.h"
 #include "localisation/Captions.h"
+#include "core/SafePath.h"
 #include "core/SafeXml.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
@@ -179,7 +180,7 @@ juce::Array<juce::File> BookmarksManager::findCopies (const Bookmark& bookmark) 
 
     const auto own = LibraryPaths::pieceFolder (bookmark.piece);
     if (own != juce::File())
-        if (const auto copy = own.getChildFile ("Bookmarks").getChildFile (name); copy.existsAsFile())
+        if (const auto copy = SafePath::join (own, "Bookmarks/" + name, SafePath::Depth::relativePath); copy != juce::File() && copy.existsAsFile())
             copies.add (copy);
     return copies;
 }
@@ -266,13 +267,17 @@ juce::String BookmarksManager::nextPieceBookmark()
     return selectPieceBookmark ((pieceIndex + 1) % count);
 }
 
-juce::File BookmarksManager::newBookmarkFile (const juce::File& folder, const juce::String& name)
+juce::File BookmarksManager::newBookmarkFile (const juce::File& folder, const juce::String& name, juce::String* why)
 {
     // The typed name becomes part of a file name: it must stay one.
     const auto stem = juce::Uuid().toString() + "_" + name;
     if (folder == juce::File() || ! LibraryPaths::isSafeFolderName (stem, (int) std::strlen (".qntb")))
+    {
+        if (why != nullptr)
+            *why = folder == juce::File() ? "no piece is open" : "\"" + name.substring (0, 60) + "\" cannot be part of a file name";
         return {};
-    return folder.getNonexistentChildFile (stem, ".qntb", true);
+    }
+    return CurrentBookmarkList::freeChildFile (folder, stem, ".qntb", why);
 }
 
 Bookmark BookmarksManager::createBookmarkFile (const juce::File& file)
@@ -297,11 +302,13 @@ void BookmarksManager::askNewBookmark (std::function<void (const Bookmark&)> don
         if (result == 1)
         {
             const auto name = window->getTextEditorContents ("name");
-            const auto file = newBookmarkFile (GlobalPieceLoader::getInstance()->bookmarkFolder(), name);
+            juce::String why;
+            const auto file = newBookmarkFile (GlobalPieceLoader::getInstance()->bookmarkFolder(), name, &why);
             created = createBookmarkFile (file);
             if (created.file == juce::File())
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getCaption ("NEW_BOOKMARK_POPUP_TITLE"),
-                                                        "\"" + name + "\" cannot be the name of a bookmark.");
+                                                        "\"" + name.substring (0, 60) + "\" cannot be the name of a bookmark"
+                                                            + (why.isNotEmpty() ? ": " + why : juce::String()) + ".");
         }
         if (done)
             done (created);

@@ -63,8 +63,9 @@ public:
     /** A new bookmark of the open piece in that file, saved and made current. */
     Bookmark createBookmarkFile (const juce::File& file);
     /** The file a new bookmark named so gets in the open piece: 32 hexadecimal digits of
-        a fresh UUID, "_", the name, ".qntb". */
-    static juce::File newBookmarkFile (const juce::File& folder, const juce::String& name);
+        a fresh UUID, "_", the name, ".qntb". An invalid file (and why, when asked) when
+        the name cannot be part of a file name. */
+    static juce::File newBookmarkFile (const juce::File& folder, const juce::String& name, juce::String* why = nullptr);
     void overwriteCurrentBookmark();
     void deleteCurrentBookmark();
 

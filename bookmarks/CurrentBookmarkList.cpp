@@ -1,12 +1,15 @@
 #include "bookmarks/CurrentBookmarkList.h"
 
+#include "bookmarks/BookmarkListImport.h"
 #include "bookmarks/BookmarksManager.h"
+#include "core/DecimalText.h"
 #include "core/FileReplacement.h"
+#include "core/SafePath.h"
 #include "localisation/Captions.h"
-#include "core/SafeArchive.h"
 #include "pieces/LibraryPaths.h"
 
 #include <algorithm>
+#include <limits>
 
 CurrentBookmarkList* CurrentBookmarkList::instance = nullptr;
 
@@ -19,21 +22,43 @@ bool pieceExists (const Bookmark& bookmark)
     const auto folder = LibraryPaths::pieceFolder (bookmark.piece);
     return folder != juce::File() && folder.isDirectory();
 }
-
-/** Copies what the source folder holds and the target lacks; nothing is overwritten. */
-void addMissingFiles (const juce::File& source, const juce::File& target)
-{
-    for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-    {
-        const auto destination = target.getChildFile (entry.getFile().getRelativePathFrom (source));
-        if (! destination.exists() && destination.getParentDirectory().createDirectory())
-            entry.getFile().copyFileTo (destination);
-    }
-}
 } // namespace
+
+/** Imports on the worker; the outcome goes back to the message thread. */
+class CurrentBookmarkList::ImportJob : public juce::ThreadPoolJob
+{
+public:
+    ImportJob (CurrentBookmarkList& owner, const juce::File& source, const juce::File& destination,
+               std::function<void (const juce::String&)> done)
+        : juce::ThreadPoolJob ("bookmark list import"), owner (&owner), source (source), destination (destination),
+          done (std::move (done))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        const auto outcome = BookmarkListImport::run (source, destination, [this] { return shouldExit(); });
+        juce::MessageManager::callAsync ([owner = owner, destination = destination, failure = outcome.failure, done = done] {
+            auto* lists = owner.get();
+            if (lists == nullptr)
+                return;
+            if (failure.isEmpty())
+                lists->loadList (destination);
+            if (done)
+                done (failure);
+        });
+        return jobHasFinished;
+    }
+
+private:
+    juce::WeakReference<CurrentBookmarkList> owner;
+    const juce::File source, destination;
+    const std::function<void (const juce::String&)> done;
+};
 
 CurrentBookmarkList::~CurrentBookmarkList()
 {
+    importer.reset();
     if (instance == this)
         instance = nullptr;
 }
@@ -59,11 +84,45 @@ juce::StringArray CurrentBookmarkList::readListNames()
     return listNames;
 }
 
-juce::File CurrentBookmarkList::listFolder (const juce::String& name)
+juce::File CurrentBookmarkList::listFolder (const juce::String& name, juce::String* why)
 {
     if (! LibraryPaths::isSafeFolderName (name, (int) std::strlen (listExtension)))
+    {
+        if (why != nullptr)
+            *why = "\"" + name.substring (0, 60) + "\" cannot name a folder";
         return {};
-    return juce::File (LibraryPaths::bookmarkListsFolder().getFullPathName() + "/" + name + listExtension);
+    }
+    return SafePath::join (LibraryPaths::bookmarkListsFolder(), name + listExtension, SafePath::Depth::singleName, why);
+}
+
+juce::File CurrentBookmarkList::freeChildFile (const juce::File& folder, const juce::String& prefix, const juce::String& suffix,
+                                               juce::String* why)
+{
+    auto candidate = SafePath::join (folder, prefix + suffix, SafePath::Depth::singleName, why);
+    if (candidate == juce::File() || ! candidate.exists())
+        return candidate;
+
+    // Numbered as juce::File::getNonexistentChildFile numbers in brackets.
+    auto stem = prefix;
+    int number = 1;
+    if (stem.trim().endsWithChar (')'))
+    {
+        const auto open = stem.lastIndexOfChar ('('), close = stem.lastIndexOfChar (')');
+        if (open > 0 && close > open && stem.substring (open + 1, close).containsOnly ("0123456789"))
+        {
+            number = DecimalText::toInt (stem.substring (open + 1, close));
+            stem = stem.substring (0, open);
+        }
+    }
+    while (number < std::numeric_limits<int>::max())
+    {
+        candidate = SafePath::join (folder, stem + "(" + juce::String (++number) + ")" + suffix, SafePath::Depth::singleName, why);
+        if (candidate == juce::File() || ! candidate.exists())
+            return candidate;
+    }
+    if (why != nullptr)
+        *why = "every numbered name is taken";
+    return {};
 }
 
 juce::File CurrentBookmarkList::listBookmarksFolder (const juce::File& list)
@@ -132,17 +191,25 @@ void CurrentBookmarkList::createList (const juce::File& list)
     loadList (list);
 }
 
-juce::String CurrentBookmarkList::createNamedList (const juce::String& name, bool saveAs)
+juce::String CurrentBookmarkList::createNamedList (const juce::String& name, bool saveAs, juce::String* why)
 {
-    if (listFolder (name) == juce::File())
+    if (listFolder (name, why) == juce::File())
         return {};
     LibraryPaths::bookmarkListsFolder().createDirectory();
-    const auto destination = LibraryPaths::bookmarkListsFolder().getNonexistentChildFile (name, listExtension, true);
+    const auto destination = freeChildFile (LibraryPaths::bookmarkListsFolder(), name, listExtension, why);
+    if (destination == juce::File())
+        return {};
 
     if (! saveAs)
+    {
         createList (destination);
+    }
     else if (hasCurrentList())
-        folder.copyDirectoryTo (destination);
+    {
+        // The copy takes what an import would: a link or a pipe in the list is not followed.
+        if (const auto copied = BookmarkListImport::run (folder, destination); copied.failure.isNotEmpty() && why != nullptr)
+            *why = copied.failure;
+    }
     return destination.getFileNameWithoutExtension();
 }
 
@@ -159,10 +226,11 @@ void CurrentBookmarkList::askListName (bool saveAs, std::function<void (const ju
         if (result == 1)
         {
             const auto typed = window->getTextEditorContents ("name");
-            name = createNamedList (typed, saveAs);
+            juce::String why;
+            name = createNamedList (typed, saveAs, &why);
             if (name.isEmpty())
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getCaption ("NEW_BOOKMARK_LIST_POPUP"),
-                                                        "\"" + typed + "\" cannot be the name of a list.");
+                                                        "\"" + typed.substring (0, 60) + "\" cannot be the name of a list: " + why + ".");
         }
         if (done)
             done (name);
@@ -205,9 +273,11 @@ void CurrentBookmarkList::askImportList()
         const auto chosen = c.getResult();
         if (chosen == juce::File())
             return;
-        if (const auto failure = importList (chosen); failure.isNotEmpty())
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getCaption ("IMPORT_LIST_FROM_HD_POPUP_TITLE"),
-                                                    failure);
+        importListAsync (chosen, [] (const juce::String& failure) {
+            if (failure.isNotEmpty())
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                        getCaption ("IMPORT_LIST_FROM_HD_POPUP_TITLE"), failure);
+        });
     });
 }
 
@@ -223,9 +293,16 @@ juce::File CurrentBookmarkList::exportList (const juce::File& chosen) const
         return {};
     const auto target = chosen.withFileExtension (listExtension);
 
+    juce::Array<BookmarkListImport::Entry> entries;
+    if (BookmarkListImport::listFiles (folder, entries).isNotEmpty())
+        return {};
     juce::ZipFile::Builder builder;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        builder.addFile (entry.getFile(), 9, entry.getFile().getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
+    for (const auto& entry : entries)
+    {
+        juce::MemoryBlock data;
+        if (BookmarkListImport::readFile (folder, entry.path, BookmarkListImport::maxBookmarkBytes, data))
+            builder.addEntry (new juce::MemoryInputStream (std::move (data)), 9, entry.path, juce::Time::getCurrentTime());
+    }
 
     // Written beside the target, then renamed over it: a failed export leaves the old file.
     juce::TemporaryFile temporary (target);
@@ -242,46 +319,52 @@ juce::File CurrentBookmarkList::exportList (const juce::File& chosen) const
 
 juce::String CurrentBookmarkList::importList (const juce::File& chosen)
 {
-    if (! chosen.exists())
-        return "there is nothing at " + chosen.getFullPathName();
-    const auto name = chosen.getFileNameWithoutExtension();
-    const auto destination = listFolder (name);
+    juce::String why;
+    const auto destination = listFolder (chosen.getFileNameWithoutExtension(), &why);
     if (destination == juce::File())
-        return "\"" + chosen.getFileName() + "\" cannot name a list";
-    LibraryPaths::bookmarkListsFolder().createDirectory();
-
-    if (chosen.isDirectory())
-    {
-        destination.createDirectory();
-        addMissingFiles (chosen, destination);
-    }
-    else
-    {
-        // Unpacked aside first: an archive that fails changes no list.
-        const auto scratch = LibraryPaths::bookmarkListsFolder().getChildFile (
-            ".import-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        const auto unpacked = SafeArchive::extract (chosen, scratch);
-        if (! unpacked)
-            return unpacked.failure;
-        destination.createDirectory();
-        addMissingFiles (scratch, destination);
-        scratch.deleteRecursively (false);
-    }
-
+        return "\"" + chosen.getFileName() + "\" cannot name a list: " + why;
+    if (const auto outcome = BookmarkListImport::run (chosen, destination); outcome.failure.isNotEmpty())
+        return outcome.failure;
     loadList (destination);
     return {};
 }
 
-void CurrentBookmarkList::addToList (int position, const Bookmark& bookmark)
+void CurrentBookmarkList::importListAsync (const juce::File& chosen, std::function<void (const juce::String&)> done)
+{
+    juce::String why;
+    const auto destination = listFolder (chosen.getFileNameWithoutExtension(), &why);
+    if (destination == juce::File())
+    {
+        if (done)
+            done ("\"" + chosen.getFileName() + "\" cannot name a list: " + why);
+        return;
+    }
+    if (importer == nullptr)
+        importer = std::make_unique<juce::ThreadPool> (1);
+    importer->addJob (new ImportJob (*this, chosen, destination, std::move (done)), true);
+}
+
+juce::String CurrentBookmarkList::addToList (int position, const Bookmark& bookmark)
 {
     const auto list = listFolder (listNames[position]);
-    if (list == juce::File() || ! list.isDirectory() || ! bookmark.file.existsAsFile())
-        return;
+    if (list == juce::File() || ! list.isDirectory())
+        return "there is no such list";
+    if (bookmark.file == juce::File())
+        return "the bookmark has no file";
+
+    juce::String why;
+    const auto target = SafePath::join (listBookmarksFolder (list), bookmark.file.getFileName(), SafePath::Depth::singleName, &why);
+    if (target == juce::File())
+        return why;
+    // The bookmark's own file, not a link or a pipe in its place.
     juce::MemoryBlock data;
-    if (bookmark.file.loadFileAsData (data))
-        FileReplacement::replaceWithData (listBookmarksFolder (list).getChildFile (bookmark.file.getFileName()), data.getData(), data.getSize());
+    if (! BookmarkListImport::readFile (bookmark.file.getParentDirectory(), bookmark.file.getFileName(), BookmarkListImport::maxBookmarkBytes, data))
+        return "\"" + bookmark.file.getFileName() + "\" is not a bookmark file that can be read";
+    if (! FileReplacement::replaceWithData (target, data.getData(), data.getSize()))
+        return "cannot write " + target.getFullPathName();
     if (list.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
         reloadList();
+    return {};
 }
 
 void CurrentBookmarkList::deleteListBookmark (int position)
@@ -307,9 +390,14 @@ void CurrentBookmarkList::removeCurrentFromList()
 juce::Array<juce::File> CurrentBookmarkList::findListCopies (const juce::String& fileName)
 {
     juce::Array<juce::File> copies;
-    for (const auto& entry : juce::RangedDirectoryIterator (LibraryPaths::bookmarkListsFolder(), false, "*.qntl",
-                                                           juce::File::findDirectories))
-        if (const auto copy = entry.getFile().getChildFile ("Bookmarks").getChildFile (fileName); copy.existsAsFile())
+    if (SafePath::checkName (fileName).isNotEmpty())
+        return copies;
+    // Joined to the lists folder itself: a list folder or "Bookmarks" that is a link out of
+    // it names no copy.
+    const auto lists = LibraryPaths::bookmarkListsFolder();
+    for (const auto& entry : juce::RangedDirectoryIterator (lists, false, "*.qntl", juce::File::findDirectories))
+        if (const auto copy = SafePath::join (lists, entry.getFile().getFileName() + "/Bookmarks/" + fileName, SafePath::Depth::relativePath);
+            copy != juce::File() && copy.existsAsFile())
             copies.add (copy);
     return copies;
 }
