@@ -8,6 +8,8 @@
 #include "../support/MixState.h"
 #include "../support/TestTrack.h"
 
+#include <limits>
+
 namespace
 {
 /** The catalogue with a track under every instrument, as a full orchestra piece has. */
@@ -204,4 +206,42 @@ TEST (BookmarkDocument, ADocumentWithoutOneOfItsPartsLeavesThatPartAlone)
     EXPECT_EQ (BookmarkDocument::load (Bookmark::fromFile (broken, {})), nullptr);
     EXPECT_TRUE (Bookmark::fromFile (broken).piece.isEmpty());
     broken.deleteFile();
+}
+
+TEST (BookmarkDocument, NumbersFromABookmarkAreReadWithoutOverflow)
+{
+    struct Case
+    {
+        const char* attributes;
+        juce::int64 position;
+        double lower, upper;
+        bool rangeEnabled;
+    };
+    constexpr auto most = std::numeric_limits<juce::int64>::max();
+    const Case cases[] = {
+        { "POSITION=\"123456789012\" POSITION_MIN=\"0.25\" POSITION_MAX=\"0.5\" RANGE_ENABLED=\"1\"", 123456789012, 0.25, 0.5, true },
+        { "POSITION=\"99999999999999999999999999999999\"", most, 0.0, 1.0, false },        // held at the limit
+        { "POSITION=\"-99999999999999999999999999999999\"", 0, 0.0, 1.0, false },
+        { "POSITION=\"1e999999999999999999999\" RANGE_ENABLED=\"yes\"", 1, 0.0, 1.0, true }, // the digits before the exponent
+        { "POSITION=\" 42 samples\" POSITION_MIN=\"1e99999999999999999999999\" POSITION_MAX=\"5e-99999999999999999999999\"", 42, 0.0, 1.0, false },
+        { "POSITION=\"\" POSITION_MIN=\"-0.5\" POSITION_MAX=\"2.0e0\" RANGE_ENABLED=\"no\"", 0, 0.0, 1.0, false },
+        { "POSITION=\"\xef\xbc\x91\xef\xbc\x92\" POSITION_MIN=\"inf\" POSITION_MAX=\"0.75garbage\"", 0, 0.0, 0.75, false }, // full-width digits
+        { "POSITION_MIN=\"0.000000000000000000000000000000000000000000000000000000000000001\"", 0, 1.0e-63, 1.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String ("<BOOKMARK><GLOBAL_STATE ") + juce::String::fromUTF8 (c.attributes) + "/></BOOKMARK>";
+        const auto document = SafeXml::parse (text, SafeXml::Kind::bookmark);
+        ASSERT_TRUE (document) << c.attributes << ": " << document.failure;
+        const auto state = BookmarkDocument::readGlobalState (*document.root);
+        EXPECT_EQ (state.position, c.position) << c.attributes;
+        EXPECT_DOUBLE_EQ (state.lower, c.lower) << c.attributes;
+        EXPECT_DOUBLE_EQ (state.upper, c.upper) << c.attributes;
+        EXPECT_EQ (state.rangeEnabled, c.rangeEnabled) << c.attributes;
+
+        // Applied to an engine, a position past the end stops at the end.
+        PlaybackEngine engine;
+        BookmarkDocument::applyToEngine (*document.root, engine, *InstrumentMapper::getInstance());
+        EXPECT_LE (engine.getPosition(), juce::jmax ((juce::int64) 0, engine.getLength())) << c.attributes;
+    }
 }

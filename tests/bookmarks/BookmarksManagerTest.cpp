@@ -173,6 +173,40 @@ TEST (BookmarksManager, ABookmarkThatCannotBeReadWholeLeavesNoCurrentBookmark)
     EXPECT_TRUE (node ("GROUP_HORNS").isMute());
 }
 
+TEST (BookmarksManager, SavingABookmarkNamedWithATildeRewritesOnlyItsCopies)
+{
+    BookmarkWorld w;
+    const auto folder = GlobalPieceLoader::getInstance()->bookmarkFolder();
+    // JUCE reads a name beginning with "~" as a path of its own, outside any folder; the
+    // working folder is where such a path lands when no user has that name.
+    const auto cwd = w.home.root.getChildFile ("cwd");
+    cwd.createDirectory();
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    cwd.setAsCurrentWorkingDirectory();
+    CurrentBookmarkList lists;
+    lists.createNamedList ("Etudes", false);
+
+    for (const char* name : { "~x.qntb", "~.qntb", "~00000000000000000000000000000000_take.qntb" })
+    {
+        // Named by text, as a package or a list may name it.
+        const juce::File bookmarkFile (folder.getFullPathName() + "/" + name);
+        const juce::File stray (cwd.getFullPathName() + "/" + name);
+        stray.replaceWithText ("precious");
+
+        const auto bookmark = Bookmark::fromFile (bookmarkFile, w.id);
+        EXPECT_TRUE (w.manager->saveBookmark (bookmark)) << name;
+        EXPECT_TRUE (bookmarkFile.existsAsFile()) << name;
+        EXPECT_EQ (stray.loadFileAsString(), "precious") << name;
+        for (const auto& copy : CurrentBookmarkList::findListCopies (name))
+            EXPECT_TRUE (copy.isAChildOf (LibraryPaths::bookmarkListsFolder())) << copy.getFullPathName();
+
+        w.manager->deleteBookmark (bookmark, true);
+        EXPECT_TRUE (stray.existsAsFile()) << name;
+        EXPECT_FALSE (bookmarkFile.exists()) << name;
+    }
+    previous.setAsCurrentWorkingDirectory();
+}
+
 // On a real display (tests/e2e/on-screen.sh): the dialogs as a user answers them, with the
 // Return and Escape keys pressed by xdotool.
 TEST (BookmarksManagerOnScreen, TheNamingDialogsCreateWhatTheyName)
