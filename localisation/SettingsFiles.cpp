@@ -1,6 +1,7 @@
 #include "localisation/SettingsFiles.h"
 
 #include "core/DecimalText.h"
+#include "core/SafePath.h"
 #include "core/SafeXml.h"
 
 juce::File SettingsFiles::folder()
@@ -18,8 +19,8 @@ juce::File SettingsFiles::file (const juce::String& name)
     const auto settings = folder();
     settings.createDirectory();
 
-    const auto child = settings.getChildFile (name);
-    if (! child.exists())
+    const auto child = SafePath::join (settings, name);
+    if (child != juce::File() && ! child.exists())
         child.create();
     return child;
 }

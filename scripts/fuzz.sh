@@ -35,10 +35,19 @@ seeds="tests/fuzz/corpus/$target"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# Every target's dictionary holds the hostile text sequences; the XML readers' and the
+# archive reader's add their own tokens.
+dictionary="$folder/$target.dict"
+cat tests/fuzz/dict/hostile-text.dict > "$dictionary"
+case "$target" in
+    metadata|settings|bars|bookmark|store) cat tests/fuzz/dict/xml.dict >> "$dictionary" ;;
+    archive) cat tests/fuzz/dict/archive.dict >> "$dictionary" ;;
+esac
+
 mkdir -p "$folder/corpus/$target" "$folder/crashes/$target"
 if [ "$seconds" = 0 ]; then
     exec nice -n 19 "$binary" -runs=0 -artifact_prefix="$folder/crashes/$target/" "$@" "$seeds"
 fi
 
-exec nice -n 19 "$binary" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+exec nice -n 19 "$binary" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 -dict="$dictionary" \
     -artifact_prefix="$folder/crashes/$target/" "$@" "$folder/corpus/$target" "$seeds"

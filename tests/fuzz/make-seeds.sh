@@ -47,6 +47,52 @@ put("settings", "store", '<STORE address="https://store.example.org/"/>')
 put("settings", "entity-self-reference", '<!DOCTYPE r [<!ENTITY a "X&a;">]><SETTINGS><LANGUAGE value="&a;"/></SETTINGS>')
 PY
 
+# Text that is not UTF-8 although JUCE's own check accepts it (overlong forms, encoded
+# surrogates), and names that leave their folder, for every reader of outside text.
+python3 - "$corpus" <<'PY'
+import io, os, sys, zipfile
+corpus = sys.argv[1]
+def put(target, name, data):
+    os.makedirs(os.path.join(corpus, target), exist_ok=True)
+    with open(os.path.join(corpus, target, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+overlong = b"\xf0\x80\x81\x81"
+surrogate = b"\xed\xa0\x80"
+put("metadata", "overlong-utf8-value",
+    b'<PIECE_DATA><GLOBAL><COMPOSER_DESCRIPTION_EN value="x' + overlong * 8 + b'y"/><DATE value="' + overlong + b'"/></GLOBAL>'
+    b'<INSTALL><ComposerFolder value="' + overlong + b'"/></INSTALL></PIECE_DATA>')
+put("metadata", "surrogate-value",
+    b'<PIECE_DATA><GLOBAL><VERSION value="' + surrogate + b'"/></GLOBAL><INSTALL><ComposerFolder value="~"/></INSTALL></PIECE_DATA>')
+put("metadata", "extreme-date", '<PIECE_DATA><GLOBAL><DATE value="2147483647 99 99"/></GLOBAL></PIECE_DATA>')
+put("bookmark", "overlong-utf8-position",
+    b'<BOOKMARK><GLOBAL_STATE><POSITION value="' + overlong * 4 + b'12"/></GLOBAL_STATE>'
+    b'<BOOKMARK_DESCRIPTION value="' + surrogate + b'"/></BOOKMARK>')
+put("settings", "overlong-utf8", b'<SETTINGS><LANGUAGE value="' + overlong + b'"/></SETTINGS>')
+put("bars", "overlong-utf8", b'<BARS><click sample="' + overlong + b'" index="1"/></BARS>')
+put("store", "page-overlong-utf8",
+    b'<html><form><input type="hidden" name="_token" value="' + overlong * 16 + b'"></form>' + surrogate + b'</html>')
+
+def archive(entries):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, data in entries:
+            z.writestr(name, data)
+    return buffer.getvalue()
+
+def rename(data, placeholder, raw):
+    # zipfile writes names as text; the raw bytes replace a placeholder of the same length.
+    assert len(placeholder) == len(raw)
+    return data.replace(placeholder, raw)
+
+put("archive", "overlong-utf8-name",
+    rename(archive([("P.qnt/XXXX.qntb", "x"), ("P.qnt/QuinMeta.qntb", "<PIECE_DATA/>")]), b"XXXX", overlong))
+put("archive", "surrogate-name", rename(archive([("P.qnt/YYY", "x")]), b"YYY", surrogate))
+put("archive", "tilde-home-name", archive([("~/.config/autostart/x.desktop", "[Desktop Entry]\nExec=true\n")]))
+put("archive", "tilde-first-name", archive([("~take.wav", "x"), ("Bookmarks/~", "x")]))
+put("archive", "deep-name", archive([("a/" * 2000 + "x", "x")]))
+PY
+
 # Pictures: tiny real ones, and the hostile headers.
 python3 - "$corpus/picture" <<'PY'
 import os, struct, sys, zlib

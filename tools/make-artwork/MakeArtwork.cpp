@@ -11,6 +11,8 @@
 #include <juce_events/juce_events.h>
 
 #include "InstrumentArt.h"
+#include "core/CommandLineArguments.h"
+#include "core/SafePath.h"
 
 #include <iostream>
 #include <map>
@@ -737,8 +739,14 @@ int main (int argc, char* argv[])
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File names (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    const CommandLineArguments commandLine (argc, argv);
+    if (commandLine.getCheckedArguments().size() != 2)
+    {
+        std::cerr << "quintara-make-artwork: the arguments must be UTF-8 paths\n";
+        return 2;
+    }
+    const auto names = CommandLineArguments::absolutePath (commandLine.getCheckedArguments()[0]);
+    const auto output = CommandLineArguments::absolutePath (commandLine.getCheckedArguments()[1]);
     output.createDirectory();
 
     juce::StringArray lines;
@@ -754,7 +762,13 @@ int main (int argc, char* argv[])
 
         const auto base = name.dropLastCharacters (4);
         const auto picture = pictureFor (base);
-        const auto file = output.getChildFile (base + (png ? ".png" : ".jpg"));
+        const auto file = SafePath::join (output, base + (png ? ".png" : ".jpg"));
+        if (file == juce::File())
+        {
+            std::cerr << "quintara-make-artwork: \"" << name << "\" cannot name a file\n";
+            ++failed;
+            continue;
+        }
 
         if (! picture.isValid() || ! writePicture (picture, file))
         {
