@@ -20,8 +20,15 @@ public:
 
     /** "YEAR MONTH DAY" with the month counted from 0: 24 June 2016 is "2016 5 24". */
     static juce::String formatDate (juce::Time day);
-    /** Local midnight of a "YEAR MONTH DAY" text; anything but three fields is the epoch. */
+    /** Local midnight of a "YEAR MONTH DAY" text. Anything but three fields, or a day
+        that does not exist between the years minYear and maxYear, is the epoch. */
     static juce::Time parseDate (const juce::String& text);
+
+    /** Days in a month counted from 0 of the Gregorian calendar; 0 for no such month. */
+    static int daysInMonth (int year, int month);
+
+    static constexpr int minYear = 1;
+    static constexpr int maxYear = 9999;
 
 private:
     static PieceInfo* instance;

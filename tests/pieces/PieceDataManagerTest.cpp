@@ -376,6 +376,38 @@ TEST (PieceIdAndInfo, XmlFormAndDates)
     EXPECT_EQ (PieceInfo::formatDate (juce::Time (2021, 0, 1, 0, 0)), "2021 0 1");
 }
 
+// The fields of a date are bounded before juce::Time sees them: its arithmetic overflows on
+// extreme years, and the C library turns a day that does not exist into another one.
+TEST (PieceIdAndInfo, ADateOutsideTheCalendarIsNoDate)
+{
+    const char* noDates[] = {
+        "2147483647 0 1", "-2147483648 0 1", "99999999999999999999 0 1", "10000 0 1", "0 0 1", "-1 0 1", "-2016 5 24",
+        "2016 12 1", "2016 -1 1", "2016 2147483647 1", "2016 0 0", "2016 0 32", "2016 0 -1", "2016 0 2147483647",
+        "2016 1 30", "2015 1 29", "1900 1 29", "2016 3 31", "2016 10 31", "x y z",
+    };
+    for (auto* text : noDates)
+        EXPECT_EQ (PieceInfo::parseDate (text).toMilliseconds(), 0) << text;
+
+    struct Day
+    {
+        const char* text;
+        int year, month, day;
+    };
+    const Day days[] = {
+        { "2016 1 29", 2016, 1, 29 }, { "2000 1 29", 2000, 1, 29 }, { "2016 11 31", 2016, 11, 31 },
+        { "1999 3 30", 1999, 3, 30 }, { "9999 11 31", 9999, 11, 31 }, { "1000 0 1", 1000, 0, 1 },
+    };
+    for (const auto& d : days)
+    {
+        const auto time = PieceInfo::parseDate (d.text);
+        EXPECT_EQ (time.getYear(), d.year) << d.text;
+        EXPECT_EQ (time.getMonth(), d.month) << d.text;
+        EXPECT_EQ (time.getDayOfMonth(), d.day) << d.text;
+    }
+    // The first year exists too, however the time zone of that age is reckoned.
+    EXPECT_NE (PieceInfo::parseDate ("1 0 1").toMilliseconds(), 0);
+}
+
 TEST (PieceIdAndInfo, PieceInfoRegistersDateAndVersion)
 {
     TempFolder piece;
