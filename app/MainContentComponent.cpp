@@ -1,11 +1,11 @@
 #include "app/MainContentComponent.h"
 
-#include "core/DesktopLauncher.h"
 #include "bookmarks/BookmarkDescriptionComponent.h"
 #include "bookmarks/BookmarksManager.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "pieces/EngineObjects.h"
 #include "pieces/ui/QNTInstaller.h"
+#include "pieces/ui/drawer/FileDropItem.h"
 #include "resources/Resources.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "audio/InstrumentMapper.h"
@@ -463,7 +463,7 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == &drawerButton)
         drawerOpen = ! drawerOpen; // the timer animates
     else if (button == &scoreButton)
-        DesktopLauncher::openFile (GlobalPieceLoader::getInstance()->mainScoreFile()); // checked again as it opens
+        FileDropItem::openDocument (GlobalPieceLoader::getInstance()->mainScoreFile()); // refused with its reason, as in the drawer
 }
 
 void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster*)

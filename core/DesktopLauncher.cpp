@@ -1,5 +1,7 @@
 #include "core/DesktopLauncher.h"
 
+#include "core/DocumentCheck.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,7 +42,7 @@ bool DesktopLauncher::spawnDetached (const std::vector<std::string>& argv)
 
 bool DesktopLauncher::openFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (DocumentCheck::check (file) != DocumentCheck::Problem::none)
         return false;
     return spawnDetached ({ "xdg-open", file.getFullPathName().toStdString() });
 }

@@ -14,7 +14,9 @@
 class DesktopLauncher
 {
 public:
-    /** Opens an existing file with the user's default application. */
+    /** Opens a document with the user's default application; false, without starting
+        anything, when DocumentCheck refuses it (callers that tell the user why ask
+        DocumentCheck first). */
     static bool openFile (const juce::File& file);
 
     /** Shows an existing folder in the desktop's file manager. */

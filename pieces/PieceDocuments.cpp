@@ -1,6 +1,7 @@
 #include "pieces/PieceDocuments.h"
 
 #include "core/OutsideFile.h"
+#include "core/SafePath.h"
 #include "pieces/PieceInfo.h"
 
 #include <sys/stat.h>
@@ -17,7 +18,32 @@ bool PieceDocuments::copyWhole (const juce::File& source, const juce::File& targ
         target.deleteFile();
         return false;
     }
+    // A document is never a program, whatever permissions it came with.
+    target.setExecutePermission (false);
     return true;
+}
+
+juce::File PieceDocuments::freeName (const juce::File& folder, const juce::String& fileName)
+{
+    auto taken = [] (const juce::File& f) {
+        struct stat info {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0;
+    };
+
+    const auto first = SafePath::join (folder, fileName);
+    if (first == juce::File() || ! taken (first))
+        return first;
+
+    const int dot = fileName.lastIndexOfChar ('.');
+    const auto stem = dot > 0 ? fileName.substring (0, dot) : fileName;
+    const auto extension = dot > 0 ? fileName.substring (dot) : juce::String();
+    for (int number = 2; number < 10000; ++number)
+    {
+        const auto candidate = SafePath::join (folder, stem + "(" + juce::String (number) + ")" + extension);
+        if (candidate == juce::File() || ! taken (candidate))
+            return candidate;
+    }
+    return {};
 }
 
 juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juce::File& file, const juce::String& folderName)
@@ -29,8 +55,8 @@ juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juc
     if (! folder.createDirectory())
         return {};
 
-    const auto target = folder.getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension(), true);
-    return copyWhole (file, target) ? target : juce::File();
+    const auto target = freeName (folder, file.getFileName());
+    return target != juce::File() && copyWhole (file, target) ? target : juce::File();
 }
 
 juce::File PieceDocuments::defineAsMainScore (const juce::File& pieceFolder, const juce::File& pdf)
@@ -50,7 +76,14 @@ juce::File PieceDocuments::defineAsMainScore (const juce::File& pieceFolder, con
     {
         if (old == pdf)
             continue;
-        const auto moved = userFolder.getNonexistentChildFile (old.getFileNameWithoutExtension(), old.getFileExtension(), true);
+        // A name that may not be joined to a folder is not carried over: the document
+        // keeps only its extension, when that is a plain one.
+        auto moved = freeName (userFolder, old.getFileName());
+        if (moved == juce::File())
+            moved = freeName (userFolder, SafePath::checkName ("score" + old.getFileExtension()).isEmpty()
+                                              ? "score" + old.getFileExtension() : juce::String ("score"));
+        if (moved == juce::File())
+            continue;
         if (! old.moveFileTo (moved) && copyWhole (old, moved))
             old.deleteFile();
     }
@@ -58,26 +91,6 @@ juce::File PieceDocuments::defineAsMainScore (const juce::File& pieceFolder, con
     if (pdf != score && pdf.existsAsFile())
         pdf.deleteFile();
     return score;
-}
-
-bool PieceDocuments::isSafeToOpen (const juce::File& file)
-{
-    struct stat info {};
-    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
-        return false;
-    if (file.hasFileExtension ("desktop"))
-        return false;
-
-    char head[4] = {};
-    juce::FileInputStream in (file);
-    const auto read = in.openedOk() ? in.read (head, 4) : 0;
-    if (read >= 2 && head[0] == '#' && head[1] == '!')
-        return false;
-    if (read == 4 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
-        return false;
-    return in.openedOk();
 }
 
 juce::String PieceDocuments::sizeText (juce::int64 bytes)

@@ -10,8 +10,9 @@ class PieceDocuments
 {
 public:
     /** Copies the file into the piece's resource folder of that kind ("Partition",
-        "NativeExtra", "User", ".Teachers") under a free name. Returns the copy, or an
-        invalid file when it could not be made whole (a partial copy is removed). */
+        "NativeExtra", "User", ".Teachers") under a free name, without execute permission.
+        Returns the copy, or an invalid file when its name may not be joined to a folder
+        (SafePath) or the copy could not be made whole (a partial copy is removed). */
     static juce::File addDocument (const juce::File& pieceFolder, const juce::File& file, const juce::String& folderName);
 
     /** Makes the PDF the piece's only score: it is copied into the score folder, the
@@ -19,11 +20,6 @@ public:
         Nothing is moved or deleted when the copy fails. Returns the new score or an
         invalid file. */
     static juce::File defineAsMainScore (const juce::File& pieceFolder, const juce::File& pdf);
-
-    /** Whether the desktop may open the document: a regular file without any execute
-        permission that is not a launcher (".desktop") and does not start like a program
-        ("#!", ELF). */
-    static bool isSafeToOpen (const juce::File& file);
 
     /** "1 byte", "999 bytes", "1.5 KB", "2.0 MB", "1.2 GB": decimal units, one decimal. */
     static juce::String sizeText (juce::int64 bytes);
@@ -38,5 +34,8 @@ public:
     static constexpr const char* userFolderName = "User";
 
 private:
+    /** The file of that name in the folder (SafePath), or with "(2)", "(3)", ... before its
+        extension when the name is taken; invalid when the name is refused. */
+    static juce::File freeName (const juce::File& folder, const juce::String& fileName);
     static bool copyWhole (const juce::File& source, const juce::File& target);
 };

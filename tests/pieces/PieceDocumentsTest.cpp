@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/DocumentCheck.h"
 #include "pieces/PieceDocuments.h"
 
 #include <sys/stat.h>
@@ -100,13 +101,63 @@ TEST (PieceDocuments, OnlyPlainDocumentsAreHandedToTheDesktop)
         const auto f = p.file (juce::String ("Piece.qnt/Resources/User/") + c.name, c.content);
         if (c.executable)
             f.setExecutePermission (true);
-        EXPECT_EQ (PieceDocuments::isSafeToOpen (f), c.safe) << c.name;
+        EXPECT_EQ (DocumentCheck::check (f) == DocumentCheck::Problem::none, c.safe) << c.name;
     }
-    EXPECT_FALSE (PieceDocuments::isSafeToOpen (p.piece)) << "a folder";
-    EXPECT_FALSE (PieceDocuments::isSafeToOpen (p.piece.getChildFile ("absent.pdf")));
+    EXPECT_NE (DocumentCheck::check (p.piece), DocumentCheck::Problem::none) << "a folder";
+    EXPECT_NE (DocumentCheck::check (p.piece.getChildFile ("absent.pdf")), DocumentCheck::Problem::none);
     const auto link = p.piece.getChildFile ("Resources/User/link.pdf");
     p.piece.getChildFile ("Resources/User/score.pdf").createSymbolicLink (link, true);
-    EXPECT_FALSE (PieceDocuments::isSafeToOpen (link)) << "a link";
+    EXPECT_NE (DocumentCheck::check (link), DocumentCheck::Problem::none) << "a link";
+}
+
+// A dropped file's name, or a former score's, is joined to the piece's folder as a name
+// only: JUCE's getChildFile would read a leading "~" as a home folder and copy the file
+// out of the piece (to the working folder, for a user that does not exist).
+TEST (PieceDocuments, DocumentNamesStayInsideTheirFolder)
+{
+    PieceFolder p;
+    const auto workingFolder = p.root.getChildFile ("working");
+    workingFolder.createDirectory();
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    workingFolder.setAsCurrentWorkingDirectory();
+
+    const std::pair<const char*, const char*> dropped[] = {
+        { "~notes.txt", "" },                 // refused
+        { "~", "" },                          // refused
+        { "-rf.txt", "-rf.txt" },
+        { "notes (draft).txt", "notes (draft).txt" },
+        { ".hidden.txt", ".hidden.txt" },
+    };
+    for (auto [name, copy] : dropped)
+    {
+        const auto source = p.file (juce::String ("Downloads/") + name, "text");
+        const auto added = PieceDocuments::addDocument (p.piece, source, "User");
+        EXPECT_EQ (added.getFileName(), juce::String (copy)) << name;
+        if (added != juce::File())
+        {
+            EXPECT_EQ (added.getParentDirectory(), p.piece.getChildFile ("Resources/User")) << name;
+        }
+    }
+
+    // A former main score whose name may not be joined keeps its extension in the user's folder.
+    p.file ("Piece.qnt/Resources/Partition/~old.pdf", "%PDF-old");
+    const auto chosen = p.file ("Downloads/new.pdf", "%PDF-new");
+    EXPECT_EQ (PieceDocuments::defineAsMainScore (p.piece, chosen).getFileName(), "new.pdf");
+    EXPECT_EQ (p.names ("Partition").joinIntoString ("|"), "new.pdf=%PDF-new");
+    EXPECT_TRUE (p.names ("User").contains ("score.pdf=%PDF-old")) << p.names ("User").joinIntoString ("|");
+
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (workingFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST (PieceDocuments, ACopiedDocumentIsNeverAProgram)
+{
+    PieceFolder p;
+    const auto source = p.file ("Downloads/score.pdf", "%PDF-1.7");
+    source.setExecutePermission (true);
+    const auto copy = PieceDocuments::addDocument (p.piece, source, "User");
+    ASSERT_TRUE (copy.existsAsFile());
+    EXPECT_EQ (DocumentCheck::check (copy), DocumentCheck::Problem::none);
 }
 
 TEST (PieceDocuments, SizesAndInformationLines)
@@ -124,4 +175,6 @@ TEST (PieceDocuments, SizesAndInformationLines)
     const auto withoutInfo = PieceDocuments::informationText ({}, "not a date", "1.0", 1, 0);
     EXPECT_TRUE (withoutInfo.startsWith ("Date: ")) << withoutInfo;
     EXPECT_TRUE (withoutInfo.endsWith ("\r\nVersion: 1.0\r\nFile size: 1 byte\r\nNumber of audio channels: 0")) << withoutInfo;
+    // A date beyond the calendar shows as no date, like text that is not a date.
+    EXPECT_EQ (PieceDocuments::informationText ({}, "2147483647 11 31", "1.0", 1, 0), withoutInfo);
 }

@@ -74,6 +74,24 @@ DRAWER = ("Documents and information drawer", [
     ("PICTURE_IMPORT_POPUP_TEXT", "Select a PNG file to import", "Choisissez un fichier PNG à importer"),
     ("EMBEDDED_DOCUMENTS", "Embedded Documents", "Documents joints"),
     ("BOOKMARK_DESCRIPTION", "Bookmark Description", "Description du signet"),
+    ("DOCUMENT_REFUSED_NOT_PLAIN_FILE",
+     "This is not a plain file of the piece (a link, a folder, a pipe or a device): it is refused.",
+     "Ce n'est pas un fichier ordinaire de l'œuvre (lien, dossier, tube ou périphérique) : il est refusé."),
+    ("DOCUMENT_REFUSED_PROGRAM", "This file is marked as a program: it is refused.",
+     "Ce fichier est marqué comme programme : il est refusé."),
+    ("DOCUMENT_REFUSED_NAME",
+     "The name of this file holds control or text-direction characters, which can disguise its type: it is refused.",
+     "Le nom de ce fichier contient des caractères de contrôle ou de sens d'écriture, qui peuvent masquer son type : il est refusé."),
+    ("DOCUMENT_REFUSED_TYPE",
+     "Documents of a piece are PDF, pictures (PNG, JPEG, GIF, WebP), text and Markdown, audio (WAV, AIFF, FLAC, Ogg, MP3, M4A), "
+     "MP4 video, MusicXML, and office documents (ODT, ODS, DOCX, XLSX, DOC, RTF): this type of file is refused.",
+     "Les documents d'une œuvre sont des PDF, des images (PNG, JPEG, GIF, WebP), du texte et du Markdown, de l'audio "
+     "(WAV, AIFF, FLAC, Ogg, MP3, M4A), de la vidéo MP4, du MusicXML et des documents bureautiques (ODT, ODS, DOCX, XLSX, "
+     "DOC, RTF) : ce type de fichier est refusé."),
+    ("DOCUMENT_REFUSED_CONTENT", "The content of this file does not match its type: it is refused.",
+     "Le contenu de ce fichier ne correspond pas à son type : il est refusé."),
+    ("DOCUMENT_REFUSED_UNREADABLE", "This file cannot be read, or is too large to be checked: it is refused.",
+     "Ce fichier ne peut pas être lu, ou il est trop grand pour être vérifié : il est refusé."),
 ])
 
 PLAYER = ("Player", [

@@ -82,6 +82,13 @@ void FileDropComponent::addItem (const juce::File& source, bool copyIntoPiece, b
     {
         if (! loader->isPieceOpen())
             return;
+        // What could not be opened later is not taken in either.
+        const auto problem = DocumentCheck::checkBeforeCopy (source);
+        if (problem != DocumentCheck::Problem::none)
+        {
+            FileDropItem::tellRefused (source, problem);
+            return;
+        }
         file = PieceDocuments::addDocument (juce::File (loader->getCurrentFolder()), source,
                                             GlobalPieceLoader::resourceFolderName (GlobalPieceLoader::user));
         if (file == juce::File() || ! file.existsAsFile())

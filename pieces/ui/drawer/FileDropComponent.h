@@ -7,7 +7,8 @@
 
 /** The drawer's middle column: the open piece's documents and audio files from its
     resource folders (score, extras, the user's, the teachers'). Files dropped here are
-    copied into the user's folder under free names. Message thread. */
+    copied into the user's folder under free names; a file that DocumentCheck would not
+    let the desktop open is refused with its reason. Message thread. */
 class FileDropComponent : public TiroirSectionComponent,
                           public juce::FileDragAndDropTarget,
                           private juce::ChangeListener

@@ -1,6 +1,8 @@
 #include "pieces/ui/drawer/FileDropItem.h"
 
 #include "core/DesktopLauncher.h"
+#include "core/SafePath.h"
+#include "localisation/Captions.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDataManager.h"
 #include "pieces/PieceDocuments.h"
@@ -9,8 +11,10 @@
 FileDropItem::FileDropItem (const juce::File& f, bool user, bool mainScore)
     : file (f), userDocument (user), isMainScore (mainScore)
 {
-    setName (file.getFileName());
-    nameLabel.setText (file.getFileName(), juce::dontSendNotification);
+    // Shown without the characters that could disguise the name (a right-to-left override
+    // makes "x\u202Efdp.exe" read as "xexe.pdf").
+    setName (DocumentCheck::printableName (file.getFileName()));
+    nameLabel.setText (getName(), juce::dontSendNotification);
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     nameLabel.setBorderSize ({});
     nameLabel.setInterceptsMouseClicks (false, false);
@@ -56,13 +60,45 @@ void FileDropItem::mouseExit (const juce::MouseEvent&)
 
 bool FileDropItem::open()
 {
-    if (! PieceDocuments::isSafeToOpen (file))
+    return openDocument (file);
+}
+
+bool FileDropItem::openDocument (const juce::File& document)
+{
+    auto problem = DocumentCheck::check (document);
+    auto* loader = GlobalPieceLoader::getInstance();
+    if (problem == DocumentCheck::Problem::none
+        && (! loader->isPieceOpen() || ! SafePath::staysInside (juce::File (loader->getCurrentFolder()), document)))
+        problem = DocumentCheck::Problem::notPlainFile;
+
+    if (problem != DocumentCheck::Problem::none)
     {
-        UserDialogs::get().tell (juce::MessageBoxIconType::WarningIcon, file.getFileName(),
-                                 "This file is a program or a launcher: it is not opened from a piece.");
+        tellRefused (document, problem);
         return false;
     }
-    return DesktopLauncher::openFile (file);
+    return DesktopLauncher::openFile (document);
+}
+
+juce::String FileDropItem::refusalCaptionKey (DocumentCheck::Problem problem)
+{
+    using Problem = DocumentCheck::Problem;
+    switch (problem)
+    {
+        case Problem::notPlainFile: return "DOCUMENT_REFUSED_NOT_PLAIN_FILE";
+        case Problem::executable: return "DOCUMENT_REFUSED_PROGRAM";
+        case Problem::unsafeName: return "DOCUMENT_REFUSED_NAME";
+        case Problem::typeNotAllowed: return "DOCUMENT_REFUSED_TYPE";
+        case Problem::contentMismatch: return "DOCUMENT_REFUSED_CONTENT";
+        case Problem::unreadable: return "DOCUMENT_REFUSED_UNREADABLE";
+        case Problem::none: break;
+    }
+    return {};
+}
+
+void FileDropItem::tellRefused (const juce::File& document, DocumentCheck::Problem problem)
+{
+    UserDialogs::get().tell (juce::MessageBoxIconType::WarningIcon, DocumentCheck::printableName (document.getFileName()),
+                             getCaption (refusalCaptionKey (problem)));
 }
 
 void FileDropItem::mouseDoubleClick (const juce::MouseEvent&)

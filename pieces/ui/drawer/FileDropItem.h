@@ -2,8 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/DocumentCheck.h"
+
 /** One document of the open piece in the drawer's list: its icon and name. A double click
-    opens it with the desktop's application (plain documents only); the right button offers
+    opens it with the desktop's application when DocumentCheck accepts it and it lies in
+    the open piece's folder; otherwise the user is told why. The right button offers
     "Open in Finder", "Delete" (the user's own documents) and "Define as main score"
     (a PDF that is not the main score yet). Its change message asks the list to rebuild. */
 class FileDropItem : public juce::Component,
@@ -24,6 +27,17 @@ public:
     void menuChosen (int result);
     /** Opens the document when it is safe to; false when refused. */
     bool open();
+
+    /** Opens a document of the open piece with the desktop, or tells the user why it is
+        refused: DocumentCheck's reasons, and a file outside the open piece's folder (a link
+        on its way that leads elsewhere) as not a plain file. False when refused. */
+    static bool openDocument (const juce::File& file);
+
+    /** Tells the user, in a message box titled with the file's name, why it is refused. */
+    static void tellRefused (const juce::File& file, DocumentCheck::Problem problem);
+
+    /** The caption key of the reason. */
+    static juce::String refusalCaptionKey (DocumentCheck::Problem problem);
 
     const juce::File& getFile() const noexcept { return file; }
     bool isUserDocument() const noexcept { return userDocument; }

@@ -10,6 +10,7 @@
 #include "pieces/ui/drawer/TiroirComponent.h"
 #include "../../support/GeneratedPiece.h"
 #include "../../support/MenuText.h"
+#include "../../support/RecordingOpener.h"
 #include "../../support/ScopedHome.h"
 #include "../../support/ScriptedDialogs.h"
 
@@ -162,7 +163,8 @@ TEST (Drawer, DocumentsDroppedAreCopiedUnderFreeNamesAndListedByKind)
     const auto downloads = w.home.root.getChildFile ("Downloads");
     downloads.createDirectory();
     downloads.getChildFile ("notes.txt").replaceWithText ("mine");
-    downloads.getChildFile ("film.mp4").replaceWithText ("video");
+    const char mp4Head[] = { 0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm' };
+    downloads.getChildFile ("film.mp4").replaceWithData (mp4Head, sizeof (mp4Head));
     GeneratedPiece::writeWav (downloads.getChildFile ("take.wav"), 100, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
 
     juce::StringArray dropped;
@@ -247,4 +249,96 @@ TEST (Drawer, ProgramsAndLaunchersAreNeverOpened)
     EXPECT_EQ (w.dialogs.asked.size(), 1);
     DrawerWorld::pump();
     EXPECT_FALSE (w.home.root.getChildFile ("ran").exists());
+}
+
+namespace
+{
+struct Hostile
+{
+    juce::String name;
+    std::string content;
+    const char* reasonKey;
+};
+
+// What a package or a careless drop can bring, and the reason the user is given.
+std::vector<Hostile> hostileDocuments()
+{
+    return {
+        { "setup.exe", std::string ("MZ\x90\0", 4), "DOCUMENT_REFUSED_TYPE" },
+        { "tool.jar", std::string ("PK\x03\x04", 4) + "META-INF/MANIFEST.MF", "DOCUMENT_REFUSED_TYPE" },
+        { "page.html", "<html><script>alert(1)</script></html>", "DOCUMENT_REFUSED_TYPE" },
+        { "invoice" + juce::String::charToString (0x202e) + "fdp.txt", "words", "DOCUMENT_REFUSED_NAME" },
+        { "entry.txt", "[Desktop Entry]\nType=Application\nExec=sh -c id\n", "DOCUMENT_REFUSED_CONTENT" },
+        { "fake.pdf", "\x7f" "ELF", "DOCUMENT_REFUSED_CONTENT" },
+    };
+}
+
+juce::File writeBytes (const juce::File& file, const std::string& content)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (content.data(), content.size());
+    return file;
+}
+} // namespace
+
+TEST (Drawer, OnlyDocumentsOfTheListedTypesAreOpenedAndTheUserIsToldWhy)
+{
+    DrawerWorld w;
+    RecordingOpener opener;
+    const auto folder = LibraryPaths::pieceFolder (w.mine).getChildFile ("Resources/User");
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+    DrawerWorld::open (w.mine);
+
+    for (const auto& h : hostileDocuments())
+    {
+        w.dialogs.asked.clear();
+        FileDropItem item (writeBytes (folder.getChildFile (h.name), h.content), true, false);
+        EXPECT_FALSE (item.open()) << h.name;
+        ASSERT_EQ (w.dialogs.asked.size(), 1) << h.name;
+        EXPECT_TRUE (w.dialogs.asked[0].endsWith (": " + getCaption (h.reasonKey))) << w.dialogs.asked[0];
+        // The name in the box does not reverse itself.
+        EXPECT_FALSE (w.dialogs.asked[0].containsChar (0x202e)) << h.name;
+    }
+
+    // A file outside the piece, reached through a link to a folder, is not the piece's.
+    const auto elsewhere = writeBytes (w.home.root.getChildFile ("Private/statement.pdf"), "%PDF-1.7");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createSymbolicLink (folder.getChildFile ("Shared"), true));
+    w.dialogs.asked.clear();
+    EXPECT_FALSE (FileDropItem::openDocument (folder.getChildFile ("Shared/statement.pdf")));
+    EXPECT_EQ (w.dialogs.asked.joinIntoString ("|"), "tell: statement.pdf: " + getCaption ("DOCUMENT_REFUSED_NOT_PLAIN_FILE"));
+
+    // A document of a listed type is handed to the desktop, as is the main score.
+    w.dialogs.asked.clear();
+    const auto parts = writeBytes (folder.getChildFile ("parts.pdf"), "%PDF-1.7");
+    EXPECT_TRUE (FileDropItem (parts, true, false).open());
+    EXPECT_TRUE (w.dialogs.asked.isEmpty()) << w.dialogs.asked.joinIntoString ("|");
+    EXPECT_EQ (opener.opened (1).joinIntoString ("|"), parts.getFullPathName());
+}
+
+TEST (Drawer, AFileThatCouldNotBeOpenedIsNotTakenIn)
+{
+    DrawerWorld w;
+    TiroirComponent drawer;
+    drawer.setBounds (0, 0, 954, 200);
+    DrawerWorld::open (w.mine);
+    auto& list = drawer.documents;
+    const auto downloads = w.home.root.getChildFile ("Downloads");
+
+    juce::StringArray dropped;
+    for (const auto& h : hostileDocuments())
+        dropped.add (writeBytes (downloads.getChildFile (h.name), h.content).getFullPathName());
+    dropped.add (writeBytes (downloads.getChildFile ("notes.md"), "# Bowings\n").getFullPathName());
+    list.filesDropped (dropped, 10, 10);
+
+    ASSERT_EQ (list.getDocuments().size(), 1u);
+    EXPECT_EQ (list.getDocuments()[0]->getFile().getFileName(), "notes.md");
+    const auto userFolder = LibraryPaths::pieceFolder (w.mine).getChildFile ("Resources/User");
+    EXPECT_EQ (userFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // One message per refused file, with the same reason as opening it would give.
+    const auto hostile = hostileDocuments();
+    ASSERT_EQ (w.dialogs.asked.size(), (int) hostile.size()) << w.dialogs.asked.joinIntoString ("|");
+    for (size_t i = 0; i < hostile.size(); ++i)
+        EXPECT_TRUE (w.dialogs.asked[(int) i].endsWith (": " + getCaption (hostile[i].reasonKey))) << w.dialogs.asked[(int) i];
 }
