@@ -1,6 +1,7 @@
 #include "store/Catalogue.h"
 
 #include "core/DecimalText.h"
+#include "core/SafePath.h"
 #include "core/SafeXml.h"
 #include "localisation/StoreAddress.h"
 #include "pieces/LibraryPaths.h"
@@ -51,14 +52,21 @@ std::optional<CatalogueEntry> Catalogue::readItem (const juce::XmlElement& item,
     entry.id = field (item, "id");
     if (! StoreClient::isSafeCatalogueId (entry.id))
         return std::nullopt;
+    const auto size = readSize (field (item, "pkg-filesize"));
+    if (! size)
+        return std::nullopt;
+    entry.sizeBytes = *size;
     const auto address = StoreClient::packageAddress (entry.id, storeBase);
 
     const auto fileName = field (item, "pkg-filename");
     entry.pieceId.isUser = false;
     entry.pieceId.pieceName = withoutLastExtension (withoutLastExtension (fileName));
     entry.pieceId.composerName = LibraryPaths::splitPieceName (entry.pieceId.pieceName).composer;
+    // These names become folders of the library; one that could not be is no piece.
+    auto refused = [] (const juce::String& name) { return name.isNotEmpty() && SafePath::checkName (name).isNotEmpty(); };
+    if (refused (entry.pieceId.pieceName) || refused (entry.pieceId.composerName))
+        entry.pieceId.pieceName = entry.pieceId.composerName = {};
 
-    entry.sizeBytes = juce::jmax ((juce::int64) 0, DecimalText::toInt64 (field (item, "pkg-filesize")));
     const auto releasedOn = field (item, "released-on");
     entry.releaseTime = releaseTimeOf (releasedOn);
 
@@ -75,6 +83,18 @@ std::optional<CatalogueEntry> Catalogue::readItem (const juce::XmlElement& item,
     entry.texts.add (address);
     entry.texts.add (releasedOn);
     return entry;
+}
+
+std::optional<juce::int64> Catalogue::readSize (const juce::String& text)
+{
+    const auto digits = text.trim();
+    // 11 digits hold every size up to the cap, which DecimalText then reads exactly.
+    if (digits.isEmpty() || digits.length() > 11 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+    const auto bytes = DecimalText::toInt64 (digits);
+    if (bytes < 1 || bytes > maxPackageBytes)
+        return std::nullopt;
+    return bytes;
 }
 
 juce::String Catalogue::sizeText (juce::int64 bytes)

@@ -7,8 +7,10 @@
 
 /** Reading the store's catalogue and the texts its table shows. The catalogue comes from
     the network, so it is read through SafeXml, its numbers through DecimalText and its ids
-    are checked before they go into an address (an item with an unsafe id is left out).
-    No GUI; any thread.
+    are checked before they go into an address. An item with an unsafe id, or whose size
+    is missing, not a whole number or outside 1 byte to maxPackageBytes, is left out; a
+    piece or composer name that SafePath refuses is dropped, so that the entry can never
+    count as installed. No GUI; any thread.
 */
 class Catalogue
 {
@@ -19,6 +21,10 @@ public:
 
     /** The entry of one item element; its package address lies below storeBase. */
     static std::optional<CatalogueEntry> readItem (const juce::XmlElement& item, int language, const juce::String& storeBase);
+
+    /** The size of a "pkg-filesize" text: digits only (blanks around them allowed), from
+        1 to maxPackageBytes; none otherwise. */
+    static std::optional<juce::int64> readSize (const juce::String& text);
 
     /** "1 byte", "999 bytes", "1.5 KB", "1.2 MB", "2.0 GB" (1000-based), as the drawer writes sizes. */
     static juce::String sizeText (juce::int64 bytes);
@@ -39,5 +45,7 @@ public:
     /** The share of a download done, 0..1; 0 when the size is unknown. */
     static double progressShare (juce::int64 received, juce::int64 size);
 
+    /** The largest package the store may announce. */
+    static constexpr juce::int64 maxPackageBytes = (juce::int64) 64 * 1024 * 1024 * 1024;
     static constexpr juce::int64 newForMs = (juce::int64) 45 * 86400 * 1000;
 };

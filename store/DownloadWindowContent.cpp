@@ -7,6 +7,7 @@
 #include "store/LookAndFeelDownload.h"
 #include "store/ServerCommunication.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -66,6 +67,9 @@ DownloadWindowContent::DownloadWindowContent (PieceDownloader::Installer install
     loginLabel.setText (getCaption ("LOG_IN"), juce::dontSendNotification);
     loginLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (loginLabel);
+    cancelLoginButton.setButtonText (getCaption ("CANCEL"));
+    cancelLoginButton.onClick = [this] { cancelLogIn(); };
+    addChildComponent (cancelLoginButton);
 
     juce::String storedEmail, storedPassword;
     ServerCommunication::getInstance()->loadLogin (storedEmail, storedPassword);
@@ -116,6 +120,10 @@ DownloadWindowContent::DownloadWindowContent (PieceDownloader::Installer install
 DownloadWindowContent::~DownloadWindowContent()
 {
     stopTimer();
+    if (loginTask != nullptr)
+        loginTask->cancel();
+    for (auto& task : abandonedTasks)
+        task->cancel();
     ignoreList.save();
     downloader.removeChangeListener (this);
     // The transfer is aborted; an installation under way finishes its safe step first.
@@ -135,6 +143,7 @@ void DownloadWindowContent::resized()
     passwordField.setBounds (w - 200, 27, 120, 18);
     loginButton.setBounds (w - 55, -3, 35, 35);
     loginLabel.setBounds (loginButton.getX() - 20, loginButton.getBottom() - 5, loginButton.getWidth() + 40, 20);
+    cancelLoginButton.setBounds (emailField.getX() - 70, 14, 65, 20);
     signUpButton.setBounds (w - 105, 65, 100, 20);
     newPiecesLabel.setBounds (0, 70, w, 20);
     librarySizeLabel.setBounds (0, 60, 230, 15);
@@ -149,6 +158,14 @@ void DownloadWindowContent::paint (juce::Graphics&)
 
 void DownloadWindowContent::tick()
 {
+    if (loginTask != nullptr && loginTask->isDone())
+    {
+        const int result = loginResult->load();
+        loginTask.reset();
+        finishLogIn (result);
+    }
+    abandonedTasks.erase (std::remove_if (abandonedTasks.begin(), abandonedTasks.end(), [] (const auto& task) { return task->isDone(); }),
+                          abandonedTasks.end());
     if (! catalogueTaken && fetcher.isLoaded())
     {
         catalogueTaken = true;
@@ -187,21 +204,67 @@ void DownloadWindowContent::markConnected()
 
 void DownloadWindowContent::logIn()
 {
+    if (loginTask != nullptr)
+        return;
+
     auto* server = ServerCommunication::getInstance();
-    const auto email = emailField.getText(), password = passwordField.getText();
-    switch (server->login (email, password))
+    loginEmail = emailField.getText();
+    loginPassword = passwordField.getText();
+    loginResult = std::make_shared<std::atomic<int>> (StoreClient::cancelled);
+    // The server object outlives this window's tasks: the destructor waits for them.
+    loginTask = std::make_unique<StoreTask> ("Login", [server, result = loginResult, email = loginEmail, password = loginPassword,
+                                                       deadline = server->exchangeDeadlineMs] (const std::function<bool()>& shouldStop) {
+        StoreClient::Exchange exchange;
+        exchange.deadlineMs = deadline;
+        exchange.shouldStop = shouldStop;
+        result->store (server->login (email, password, exchange));
+    });
+    loginButton.setEnabled (false);
+    cancelLoginButton.setVisible (true);
+    loginLabel.setText ("Logging in...", juce::dontSendNotification);
+}
+
+void DownloadWindowContent::cancelLogIn()
+{
+    if (loginTask == nullptr)
+        return;
+    loginTask->cancel();
+    abandonedTasks.push_back (std::move (loginTask));
+    showLoginState();
+}
+
+void DownloadWindowContent::showLoginState()
+{
+    loginButton.setEnabled (true);
+    cancelLoginButton.setVisible (false);
+    loginLabel.setText (getCaption (loginButton.getToggleState() ? "DOWNLOAD_CONNECTED" : "LOG_IN"), juce::dontSendNotification);
+    updateLoginLabelColour();
+}
+
+void DownloadWindowContent::finishLogIn (int result)
+{
+    auto* server = ServerCommunication::getInstance();
+    switch (result)
     {
-        case 0:
+        case StoreClient::loggedIn:
             markConnected();
-            server->storeLogin (email, password);
+            showLoginState();
+            server->storeLogin (loginEmail, loginPassword);
             break;
-        case 1:
-            loginLabel.setText (getCaption ("LOG_IN"), juce::dontSendNotification);
+        case StoreClient::wrongLoginData:
             loginButton.setToggleState (false, juce::dontSendNotification);
-            updateLoginLabelColour();
+            showLoginState();
             showWarning (getCaption ("DOWNLOAD_WRONG_LOGIN_DATA"), {});
             break;
+        case StoreClient::serverStoppedAnswering:
+            showLoginState();
+            showWarning (StoreClient::stoppedAnsweringTitle, StoreClient::stoppedAnsweringMessage);
+            break;
+        case StoreClient::cancelled:
+            showLoginState();
+            break;
         default:
+            showLoginState();
             showWarning (getCaption ("DOWNLOAD_NO_CONNECTION"), {});
             break;
     }
@@ -425,8 +488,7 @@ void DownloadWindowContent::changeListenerCallback (juce::ChangeBroadcaster*)
     downloader.waitForThreadToExit (-1);
 
     if (! downloader.hasSucceeded())
-        showWarning ("Something went wrong with the import.",
-                     downloader.hasInstallerStarted() ? juce::String() : juce::String ("This could be related to your internet connection."));
+        showWarning ("Something went wrong with the import.", downloader.failureMessage());
 
     currentId.clear();
     while (! queue.isEmpty())

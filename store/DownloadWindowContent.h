@@ -6,6 +6,7 @@
 #include "store/IgnoreList.h"
 #include "store/PieceDownloader.h"
 #include "store/SignUpButton.h"
+#include "store/StoreTask.h"
 
 #include <functional>
 
@@ -17,7 +18,8 @@
     once it is complete, so rows only change on the message thread. Downloads are queued
     by catalogue id, never by row, so sorting the table while pieces wait changes nothing
     of what is fetched; a piece already installed, queued or downloading is not queued
-    again. Message thread.
+    again. Logging in runs on a StoreTask, so the window stays responsive; its Cancel
+    button gives up on it, and the 100 ms timer takes its result. Message thread.
 */
 class DownloadWindowContent : public juce::Component,
                               public juce::TableListBoxModel,
@@ -39,8 +41,12 @@ public:
     bool enqueueDownload (const juce::String& id);
     void updateSizeLabels();
 
-    /** The login button's click: logs in with the two fields. */
+    /** The login button's click: starts logging in with the two fields, unless a login
+        is under way. */
     void logIn();
+    /** The Cancel button's click: gives up on the login under way. */
+    void cancelLogIn();
+    bool isLoggingIn() const noexcept { return loginTask != nullptr; }
 
     /** One tick of the 100 ms timer. */
     void tick();
@@ -86,6 +92,7 @@ public:
     juce::TableListBox table { {}, this };
     juce::TextEditor emailField, passwordField;
     juce::ImageButton loginButton, closeButton;
+    juce::TextButton cancelLoginButton;
     juce::Label loginLabel, connectingLabel, newPiecesLabel, librarySizeLabel, installedSizeLabel;
     SignUpButton signUpButton;
 
@@ -105,6 +112,8 @@ private:
     void checkNewPieces();
     int rowOf (const juce::String& id) const;
     void updateLoginLabelColour();
+    void finishLogIn (int result);
+    void showLoginState();
 
     CatalogueFetcher fetcher;
     PieceDownloader downloader;
@@ -115,6 +124,13 @@ private:
     juce::String currentId;
     juce::StringArray queue;
     int downloadRow = -1;
+
+    // Each login has its own result, so that one given up on may still end while the
+    // next runs; given-up tasks are kept until their worker has returned.
+    std::shared_ptr<std::atomic<int>> loginResult;
+    juce::String loginEmail, loginPassword;
+    std::unique_ptr<StoreTask> loginTask;
+    std::vector<std::unique_ptr<StoreTask>> abandonedTasks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DownloadWindowContent)
 };

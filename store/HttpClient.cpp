@@ -5,7 +5,10 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <mutex>
+#include <optional>
+#include <cstring>
 
 namespace
 {
@@ -82,6 +85,41 @@ int progressed (void* user, curl_off_t expected, curl_off_t received, curl_off_t
     return 0;
 }
 
+juce::int64 nowMs()
+{
+    return (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Origin
+{
+    juce::String scheme, host, port;
+};
+
+std::optional<Origin> originOf (const juce::String& address)
+{
+    CURLU* url = curl_url();
+    if (url == nullptr)
+        return std::nullopt;
+    std::optional<Origin> result;
+    if (curl_url_set (url, CURLUPART_URL, address.toRawUTF8(), 0) == CURLUE_OK)
+    {
+        auto part = [url] (CURLUPart which, unsigned int flags, juce::String& into) {
+            char* text = nullptr;
+            if (curl_url_get (url, which, &text, flags) != CURLUE_OK)
+                return false;
+            into = OutsideText::fromBytes (text, std::strlen (text)).toLowerCase();
+            curl_free (text);
+            return true;
+        };
+        Origin origin;
+        if (part (CURLUPART_SCHEME, 0, origin.scheme) && part (CURLUPART_HOST, 0, origin.host)
+            && part (CURLUPART_PORT, CURLU_DEFAULT_PORT, origin.port))
+            result = origin;
+    }
+    curl_url_cleanup (url);
+    return result;
+}
+
 juce::String escape (CURL* curl, const juce::String& text)
 {
     const auto utf8 = text.toStdString();
@@ -137,9 +175,16 @@ void HttpClient::clearCookies()
     curl_easy_cleanup (curl);
 }
 
+bool HttpClient::sameOrigin (const juce::String& a, const juce::String& b)
+{
+    sharedCookies(); // curl's global set-up
+    const auto first = originOf (a), second = originOf (b);
+    return first && second && first->scheme == second->scheme && first->host == second->host && first->port == second->port;
+}
+
 HttpClient::Response HttpClient::get (const juce::String& address)
 {
-    return perform (address, nullptr, Options());
+    return get (address, Options());
 }
 
 HttpClient::Response HttpClient::postForm (const juce::String& address, const Fields& fields)
@@ -149,7 +194,7 @@ HttpClient::Response HttpClient::postForm (const juce::String& address, const Fi
 
 HttpClient::Response HttpClient::get (const juce::String& address, const Options& options)
 {
-    return perform (address, nullptr, options);
+    return perform (address, nullptr, options, nowMs() + options.totalTimeoutMs, true, maxRedirects, nullptr);
 }
 
 HttpClient::Response HttpClient::postForm (const juce::String& address, const Fields& fields, const Options& options)
@@ -159,12 +204,49 @@ HttpClient::Response HttpClient::postForm (const juce::String& address, const Fi
     auto [target, all] = splitQuery (address);
     all.insert (all.end(), fields.begin(), fields.end());
     const auto body = encodeForm (all);
-    return perform (target, &body, options);
+    const auto deadline = nowMs() + options.totalTimeoutMs;
+
+    // curl would post the form again to wherever a 307 or 308 points, so the redirects of
+    // a form are followed here, and only within the form's own origin.
+    for (long hop = 0;; ++hop)
+    {
+        juce::String next;
+        auto response = perform (target, &body, options, deadline, false, 0, &next);
+        if (! response.completed || response.status < 300 || response.status > 399 || next.isEmpty())
+            return response;
+
+        auto fail = [&response] (const juce::String& why, bool refused) {
+            response.completed = false;
+            response.redirectRefused = refused;
+            response.error = why;
+            response.body.reset();
+            return response;
+        };
+        if (hop >= maxRedirects)
+            return fail ("too many redirects", false);
+        if (! sameOrigin (target, next))
+            return fail ("a form's redirect to another origin is not followed", true);
+        if (response.status == 307 || response.status == 308)
+        {
+            target = next;
+            continue;
+        }
+        // 301, 302 and 303 answer a form with a page to GET, as a browser does.
+        return perform (next, nullptr, options, deadline, true, maxRedirects - hop - 1, nullptr);
+    }
 }
 
-HttpClient::Response HttpClient::perform (const juce::String& address, const juce::String* postBody, const Options& options)
+HttpClient::Response HttpClient::perform (const juce::String& address, const juce::String* postBody, const Options& options,
+                                          juce::int64 deadlineMs, bool followRedirects, long redirectsLeft, juce::String* redirectTarget)
 {
     Response response;
+    const auto timeLeftMs = deadlineMs - nowMs();
+    if (timeLeftMs <= 0)
+    {
+        response.timedOut = true;
+        response.error = "the deadline passed";
+        return response;
+    }
     if (! address.startsWithIgnoreCase ("https://"))
     {
         response.error = "only https addresses are fetched";
@@ -190,8 +272,8 @@ HttpClient::Response HttpClient::perform (const juce::String& address, const juc
     curl_easy_setopt (curl, CURLOPT_COOKIEFILE, ""); // the cookie engine, with no file
     curl_easy_setopt (curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt (curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt (curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    curl_easy_setopt (curl, CURLOPT_MAXREDIRS, redirectsLeft);
     curl_easy_setopt (curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt (curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (! ca.empty())
@@ -203,7 +285,8 @@ HttpClient::Response HttpClient::perform (const juce::String& address, const juc
     }
     curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT, (long) options.connectTimeoutSeconds);
-    curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt (curl, CURLOPT_TIMEOUT_MS, (long) timeLeftMs);
+    curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, (long) options.stallBytesPerSecond);
     curl_easy_setopt (curl, CURLOPT_LOW_SPEED_TIME, (long) options.stallTimeoutSeconds);
     curl_easy_setopt (curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) options.maxBytes);
     curl_easy_setopt (curl, CURLOPT_USERAGENT, "Quintara/" JUCE_APPLICATION_VERSION_STRING);
@@ -229,6 +312,18 @@ HttpClient::Response HttpClient::perform (const juce::String& address, const juc
     response.completed = code == CURLE_OK;
     if (code == CURLE_FILESIZE_EXCEEDED)
         response.tooLarge = true;
+    if (code == CURLE_OPERATION_TIMEDOUT)
+    {
+        // The same code ends a connection that was never made: that is no answer at all.
+        curl_off_t connected = 0;
+        response.timedOut = curl_easy_getinfo (curl, CURLINFO_APPCONNECT_TIME_T, &connected) == CURLE_OK && connected > 0;
+    }
+    if (response.completed && redirectTarget != nullptr)
+    {
+        char* location = nullptr;
+        if (curl_easy_getinfo (curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr)
+            *redirectTarget = OutsideText::fromBytes (location, std::strlen (location));
+    }
     if (! response.completed)
         response.error = juce::String (curl_easy_strerror (code)) + (errorText[0] != 0 ? ": " + juce::String (errorText) : juce::String());
     if (options.sink == nullptr)

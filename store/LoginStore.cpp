@@ -5,9 +5,9 @@
 #include "core/FileReplacement.h"
 #include "core/OutsideFile.h"
 #include "core/SafeXml.h"
+#include "core/StrictUtf8.h"
 #include "localisation/SettingsFiles.h"
 
-#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -87,11 +87,12 @@ bool LoginStore::parse (juce::MemoryBlock data, const juce::MemoryBlock& key, ju
         return false;
 
     decipher (data, key);
-    if (std::memchr (data.getData(), 0, data.getSize()) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
+    // The strict check: JUCE's own accepts overlong forms, whose strings overrun their
+    // copies' buffers. It also refuses zero bytes.
+    juce::String text;
+    if (! StrictUtf8::toString (data.getData(), data.getSize(), text))
         return false;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
     const int split = text.indexOf ("\r\n");
     if (split < 0)
         return false;

@@ -2,9 +2,11 @@
 
 #include "pieces/LibraryPaths.h"
 #include "pieces/PackageInstaller.h"
+#include "store/Catalogue.h"
 #include "store/HttpClient.h"
 
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 PieceDownloader::PieceDownloader (Installer installerToUse) : juce::Thread ("download piece"), installer (std::move (installerToUse))
@@ -47,6 +49,8 @@ void PieceDownloader::start()
     bytesReceived = 0;
     installerStarted = false;
     outcome = Outcome::none;
+    bytesNeeded = 0;
+    bytesFree = 0;
     startThread();
 }
 
@@ -73,24 +77,30 @@ PieceDownloader::Outcome PieceDownloader::download()
         from = address;
         expected = expectedBytes;
     }
-    if (from.isEmpty() || expected <= 0)
-        return Outcome::sizeMismatch;
+    if (expected <= 0)
+        return Outcome::noSize;
+    if (from.isEmpty())
+        return Outcome::connectionFailed;
 
     const auto folder = temporaryFolder();
-    if (folder.getBytesFreeOnVolume() < expected + spareBytes
-        || LibraryPaths::dataFolder().getBytesFreeOnVolume() < expected + spareBytes)
+    const auto freeBytes = juce::jmin (folder.getBytesFreeOnVolume(), LibraryPaths::dataFolder().getBytesFreeOnVolume());
+    bytesNeeded = expected > std::numeric_limits<juce::int64>::max() - spareBytes ? std::numeric_limits<juce::int64>::max() : expected + spareBytes;
+    bytesFree = freeBytes;
+    if (! hasRoom (freeBytes, expected))
         return Outcome::diskFull;
 
-    auto pattern = folder.getChildFile ("quintara-download-XXXXXX").getFullPathName().toStdString();
+    auto pattern = (folder.getFullPathName() + "/quintara-download-XXXXXX").toStdString();
     const int fd = ::mkstemp (pattern.data());
     if (fd < 0)
-        return Outcome::diskFull;
+        return Outcome::noTemporaryFile;
     const juce::File package (juce::String (pattern.c_str()));
 
     bool writeFailed = false;
     HttpClient::Options options;
     // Anything beyond the catalogue's size is not the package it describes.
     options.maxBytes = expected;
+    options.totalTimeoutMs = HttpClient::downloadTimeoutMs;
+    options.stallTimeoutSeconds = 30;
     options.shouldStop = [this] { return threadShouldExit(); };
     options.sink = [&] (const void* data, size_t size) {
         const auto* bytes = static_cast<const char*> (data);
@@ -121,9 +131,14 @@ PieceDownloader::Outcome PieceDownloader::download()
     if (threadShouldExit() || response.aborted)
         return finish (Outcome::stopped);
     if (writeFailed || ! flushed)
+    {
+        bytesFree = folder.getBytesFreeOnVolume();
         return finish (Outcome::diskFull);
+    }
     if (response.tooLarge)
         return finish (Outcome::sizeMismatch);
+    if (response.timedOut)
+        return finish (Outcome::serverStoppedAnswering);
     if (! response.succeeded())
         return finish (Outcome::connectionFailed);
     if (response.bytesReceived != expected || (response.contentLength >= 0 && response.contentLength != expected)
@@ -135,4 +150,38 @@ PieceDownloader::Outcome PieceDownloader::download()
     if (! installed)
         return finish (threadShouldExit() ? Outcome::stopped : Outcome::installFailed);
     return finish (response.bytesReceived > minimumPackageBytes ? Outcome::succeeded : Outcome::tooSmall);
+}
+
+bool PieceDownloader::hasRoom (juce::int64 freeBytes, juce::int64 packageBytes) noexcept
+{
+    // freeBytes - spareBytes cannot overflow once freeBytes >= spareBytes; packageBytes +
+    // spareBytes could.
+    return freeBytes >= spareBytes && packageBytes <= freeBytes - spareBytes;
+}
+
+juce::String PieceDownloader::failureMessage() const
+{
+    switch (outcome.load())
+    {
+        case Outcome::none:
+        case Outcome::succeeded:
+        case Outcome::installFailed:
+        case Outcome::tooSmall:
+            return {};
+        case Outcome::serverStoppedAnswering:
+            return "The store server stopped answering.";
+        case Outcome::noSize:
+            return "The store's catalogue gives no size for this piece.";
+        case Outcome::sizeMismatch:
+            return "The store sent a package of another size than its catalogue gives.";
+        case Outcome::diskFull:
+            return "There is not enough free disk space: the piece needs " + Catalogue::sizeText (bytesNeeded.load()) + ", and "
+                 + Catalogue::sizeText (bytesFree.load()) + " is free.";
+        case Outcome::noTemporaryFile:
+            return "The temporary folder " + temporaryFolder().getFullPathName() + " cannot be written.";
+        case Outcome::connectionFailed:
+        case Outcome::stopped:
+            break;
+    }
+    return "This could be related to your internet connection.";
 }

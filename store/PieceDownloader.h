@@ -13,9 +13,11 @@
 
     The package goes to a private temporary file (mkstemp, mode 0600) that is removed
     afterwards. It is installed only when the answer had a success status, the transfer
-    ended cleanly, and its length is the one the server announced and the catalogue gave;
-    before anything is fetched there must be room for it on the disk. A run succeeds only
-    when the installer says so (and the package is larger than minimumPackageBytes).
+    ended cleanly within downloadTimeoutMs, and its length is the one the server announced
+    and the catalogue gave; before anything is fetched there must be room for it on the
+    disk (compared without overflow, whatever size the catalogue gives). A run succeeds
+    only when the installer says so (and the package is larger than minimumPackageBytes);
+    failureMessage tells the user what went wrong otherwise.
 
     Asking the worker to stop aborts a transfer at once; an installation that has begun is
     asked to stop at its next safe step and waited for, never cut off. The progress fields
@@ -48,8 +50,14 @@ public:
         none,
         succeeded,
         connectionFailed,
+        /** Connected, but the transfer stalled or missed its deadline. */
+        serverStoppedAnswering,
+        /** The catalogue gave no usable size for the piece. */
+        noSize,
         sizeMismatch,
         diskFull,
+        /** No private temporary file could be made. */
+        noTemporaryFile,
         installFailed,
         tooSmall,
         stopped
@@ -59,6 +67,19 @@ public:
     bool hasInstallerStarted() const noexcept { return installerStarted.load(); }
     bool hasSucceeded() const noexcept { return outcome.load() == Outcome::succeeded; }
     Outcome getOutcome() const noexcept { return outcome.load(); }
+    /** With diskFull: the free space the package needs (with spareBytes) and the space
+        free on the fuller disk. */
+    juce::int64 getBytesNeeded() const noexcept { return bytesNeeded.load(); }
+    juce::int64 getBytesFree() const noexcept { return bytesFree.load(); }
+
+    /** What the user is told under "Something went wrong with the import." after the
+        last run (empty when the installer has had the package). Message thread, after the
+        run. */
+    juce::String failureMessage() const;
+
+    /** Whether a disk with freeBytes free holds a package of packageBytes and
+        spareBytes more; exact for every 64-bit value. */
+    static bool hasRoom (juce::int64 freeBytes, juce::int64 packageBytes) noexcept;
 
     /** Stops the worker and waits for it, however long an installation needs to stop. */
     void stop();
@@ -82,6 +103,7 @@ private:
     std::atomic<juce::int64> bytesReceived { 0 };
     std::atomic<bool> installerStarted { false };
     std::atomic<Outcome> outcome { Outcome::none };
+    std::atomic<juce::int64> bytesNeeded { 0 }, bytesFree { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (PieceDownloader)
 };

@@ -42,6 +42,7 @@ public:
 ServerCommunication::ServerCommunication() : juce::Thread ("CheckingUpdate")
 {
     runSignUpDialog = [this] (StoreClient::SignUpForm& form) { return runSignUpWindow (form); };
+    waitForTask = [] (StoreTask& task) { return runWaitingWindow (task); };
     showWarning = [] (const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
     };
@@ -77,7 +78,9 @@ void ServerCommunication::startVersionCheck()
 
 void ServerCommunication::run()
 {
-    const auto announcement = StoreClient::fetchLatestVersion ([this] { return threadShouldExit(); });
+    StoreClient::Exchange exchange;
+    exchange.shouldStop = [this] { return threadShouldExit(); };
+    const auto announcement = StoreClient::fetchLatestVersion (exchange);
     if (! announcement)
         return;
     const std::lock_guard<std::mutex> lock (versionLock);
@@ -108,11 +111,19 @@ void ServerCommunication::timerCallback()
     });
 }
 
+int ServerCommunication::login (const juce::String& email, const juce::String& password, const StoreClient::Exchange& exchange)
+{
+    const auto result = StoreClient::login (email, password, exchange);
+    if (result != StoreClient::cancelled)
+        loggedIn = result == StoreClient::loggedIn;
+    return (int) result;
+}
+
 int ServerCommunication::login (const juce::String& email, const juce::String& password)
 {
-    const auto result = StoreClient::login (email, password);
-    loggedIn = result == StoreClient::loggedIn;
-    return (int) result;
+    StoreClient::Exchange exchange;
+    exchange.deadlineMs = exchangeDeadlineMs;
+    return login (email, password, exchange);
 }
 
 int ServerCommunication::signUp (juce::String& email, juce::String& password)
@@ -127,9 +138,33 @@ int ServerCommunication::signUp (juce::String& email, juce::String& password)
         if (runSignUpDialog (form) != 1)
             return 3;
 
+        // The form goes from a worker, so that the window stays responsive and can be
+        // cancelled; nothing else reads the form or the outcome until the task is done.
+        StoreClient::SignUpOutcome outcome;
+        bool waited = true;
+        if (StoreClient::checkForm (form) != StoreClient::FormProblem::none)
+        {
+            outcome = StoreClient::signUp (form); // refused here: nothing is sent
+        }
+        else
+        {
+            StoreTask task ("SignUp", [&outcome, sent = form, deadline = exchangeDeadlineMs] (const std::function<bool()>& shouldStop) {
+                StoreClient::Exchange exchange;
+                exchange.deadlineMs = deadline;
+                exchange.shouldStop = shouldStop;
+                outcome = StoreClient::signUp (sent, exchange);
+            });
+            waited = waitForTask (task);
+            // Leaving the scope cancels an unfinished exchange and waits for it: it ends at
+            // its next progress check, within about a second.
+        }
+
+        // An account the server created before the cancel took effect is the user's.
+        if (! outcome.created && (! waited || outcome.cancelled))
+            return 3;
+
         email = form.email;
         password = form.password1;
-        const auto outcome = StoreClient::signUp (form);
         loggedIn = outcome.created;
         if (outcome.created)
             return 0;
@@ -167,6 +202,31 @@ int ServerCommunication::runSignUpWindow (StoreClient::SignUpForm& form)
     form.termsAccepted = terms.toggle.getToggleState();
     window.removeCustomComponent (0);
     return result;
+}
+
+bool ServerCommunication::runWaitingWindow (StoreTask& task)
+{
+    if (task.isDone())
+        return true;
+
+    juce::AlertWindow window ("Contacting the store...", "Your account is being created.", juce::MessageBoxIconType::NoIcon);
+    window.addButton (getCaption ("CANCEL"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    struct DonePoll : juce::Timer
+    {
+        DonePoll (StoreTask& t, juce::Component& w) : task (t), window (w) {}
+        void timerCallback() override
+        {
+            if (task.isDone())
+                window.exitModalState (1);
+        }
+        StoreTask& task;
+        juce::Component& window;
+    } poll (task, window);
+    poll.startTimer (50);
+
+    // Cancel (0), or a window closed or ended by quitting, leaves the exchange unfinished.
+    return window.runModalLoop() == 1 && task.isDone();
 }
 
 void ServerCommunication::openUserManual()

@@ -4,6 +4,7 @@
 
 #include "store/AppVersion.h"
 #include "store/StoreClient.h"
+#include "store/StoreTask.h"
 
 #include <atomic>
 #include <functional>
@@ -14,7 +15,9 @@
 
     The version check's request runs on this object's worker thread ("CheckingUpdate");
     its answer is handed over under a lock and shown by the 500 ms timer on the message
-    thread. Everything else runs on the message thread and blocks it for its requests.
+    thread. The sign-up form is sent from a StoreTask while a window with a Cancel button
+    waits for it; the download window logs in from a StoreTask of its own. Every exchange
+    ends by exchangeDeadlineMs.
 */
 class ServerCommunication : private juce::Thread,
                             private juce::Timer
@@ -28,11 +31,15 @@ public:
     /** Starts the worker unless it runs, and (re)starts the 500 ms timer. */
     void startVersionCheck();
 
-    /** 0 logged in, 1 wrong login data, 2 no connection; sets the logged-in state. */
+    /** 0 logged in, 1 wrong login data, 2 no connection, 3 the server stopped answering,
+        4 cancelled; sets the logged-in state unless cancelled. Any thread: it blocks for
+        its requests. */
+    int login (const juce::String& email, const juce::String& password, const StoreClient::Exchange& exchange);
+    /** The same with exchangeDeadlineMs and no cancelling; message thread. */
     int login (const juce::String& email, const juce::String& password);
 
     /** Runs the sign-up dialog until an account is created (0, with what the user
-        entered) or the dialog ends without OK (3). */
+        entered) or the dialog, or the wait for the server, ends without OK (3). */
     int signUp (juce::String& email, juce::String& password);
 
     bool isLoggedIn() const noexcept { return loggedIn.load(); }
@@ -50,6 +57,10 @@ public:
     /** The sign-up dialog: fills the form and returns 1 for OK, 2 for Cancel and 0 when
         it was closed without an answer. Replaceable so that tests can answer it. */
     std::function<int (StoreClient::SignUpForm&)> runSignUpDialog;
+    /** Waits for a running exchange while the message loop goes on, in a window with a
+        Cancel button: true when the task is done, false when the user cancelled it.
+        Replaceable so that tests can answer it. */
+    std::function<bool (StoreTask&)> waitForTask;
     /** A warning box (title, message). */
     std::function<void (const juce::String&, const juce::String&)> showWarning;
     /** Shows the newer-version alert without blocking; it calls its second argument with
@@ -58,6 +69,9 @@ public:
     /** Opens an address in the browser. */
     std::function<void (const juce::String&)> openAddress;
 
+    /** The deadline of every exchange; message thread (tests shorten it). */
+    int exchangeDeadlineMs = HttpClient::exchangeTimeoutMs;
+
     static constexpr int versionTimerMs = 500;
 
 private:
@@ -65,6 +79,7 @@ private:
     void timerCallback() override;
 
     int runSignUpWindow (StoreClient::SignUpForm& form);
+    static bool runWaitingWindow (StoreTask& task);
 
     std::atomic<bool> loggedIn { false };
     bool versionAnnounced = false;

@@ -3,6 +3,34 @@
 #include "localisation/StoreAddress.h"
 #include "store/StorePages.h"
 
+#include <chrono>
+
+namespace
+{
+/** The options of the requests of one exchange, each with what is left of its deadline. */
+class ExchangeClock
+{
+public:
+    explicit ExchangeClock (const StoreClient::Exchange& exchangeToUse)
+        : exchange (exchangeToUse), end (std::chrono::steady_clock::now() + std::chrono::milliseconds (exchange.deadlineMs))
+    {
+    }
+
+    HttpClient::Options options() const
+    {
+        HttpClient::Options result;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
+        result.totalTimeoutMs = (int) juce::jlimit<long long> (1, exchange.deadlineMs, (long long) left);
+        result.shouldStop = exchange.shouldStop;
+        return result;
+    }
+
+private:
+    const StoreClient::Exchange& exchange;
+    const std::chrono::steady_clock::time_point end;
+};
+} // namespace
+
 juce::String StoreClient::loginAddress() { return StoreAddress::address ("/login"); }
 juce::String StoreClient::signUpPageAddress() { return StoreAddress::address ("/purchase?license_type=stereo"); }
 juce::String StoreClient::signUpFormAddress() { return StoreAddress::address ("/account?after_signup=%2Faccount"); }
@@ -29,19 +57,34 @@ juce::String StoreClient::packageAddress (const juce::String& id, const juce::St
     return base + "/library/" + id;
 }
 
-StoreClient::LoginResult StoreClient::login (const juce::String& email, const juce::String& password)
+StoreClient::LoginResult StoreClient::login (const juce::String& email, const juce::String& password, const Exchange& exchange)
 {
     const auto address = loginAddress();
     if (address.isEmpty())
         return noConnection;
 
-    const auto token = StorePages::scrapeFormToken (HttpClient::get (address).text());
+    const ExchangeClock clock (exchange);
+    auto interrupted = [] (const HttpClient::Response& response) -> std::optional<LoginResult> {
+        if (response.aborted)
+            return cancelled;
+        if (response.timedOut)
+            return serverStoppedAnswering;
+        return std::nullopt;
+    };
+
+    const auto page = HttpClient::get (address, clock.options());
+    if (const auto result = interrupted (page))
+        return *result;
+    const auto token = StorePages::scrapeFormToken (page.text());
     const auto answer = HttpClient::postForm (address, { { "password", password },
                                                          { "email", email },
-                                                         { "authenticity_token", token } });
+                                                         { "authenticity_token", token } },
+                                              clock.options());
+    if (const auto result = interrupted (answer))
+        return *result;
     if (StorePages::showsLoggedIn (answer.text()))
         return loggedIn;
-    return token.isEmpty() ? noConnection : wrongLoginData;
+    return token.isEmpty() || ! answer.completed ? noConnection : wrongLoginData;
 }
 
 StoreClient::FormProblem StoreClient::checkForm (const SignUpForm& form)
@@ -55,7 +98,7 @@ StoreClient::FormProblem StoreClient::checkForm (const SignUpForm& form)
     return FormProblem::none;
 }
 
-StoreClient::SignUpOutcome StoreClient::signUp (const SignUpForm& form)
+StoreClient::SignUpOutcome StoreClient::signUp (const SignUpForm& form, const Exchange& exchange)
 {
     SignUpOutcome outcome;
     switch (checkForm (form))
@@ -76,16 +119,32 @@ StoreClient::SignUpOutcome StoreClient::signUp (const SignUpForm& form)
             break;
     }
 
+    const ExchangeClock clock (exchange);
     HttpClient::Response answer;
     if (const auto page = signUpPageAddress(); page.isNotEmpty())
     {
-        const auto token = StorePages::scrapeFormToken (HttpClient::get (page).text());
-        answer = HttpClient::postForm (signUpFormAddress(), { { "client[given_name]", form.givenName },
-                                                              { "client[family_name]", form.familyName },
-                                                              { "client[password]", form.password1 },
-                                                              { "client[email]", form.email },
-                                                              { "client[accepts_tc]", "1" },
-                                                              { "authenticity_token", token } });
+        const auto formPage = HttpClient::get (page, clock.options());
+        if (formPage.aborted || formPage.timedOut)
+            answer = formPage;
+        else
+            answer = HttpClient::postForm (signUpFormAddress(), { { "client[given_name]", form.givenName },
+                                                                  { "client[family_name]", form.familyName },
+                                                                  { "client[password]", form.password1 },
+                                                                  { "client[email]", form.email },
+                                                                  { "client[accepts_tc]", "1" },
+                                                                  { "authenticity_token", StorePages::scrapeFormToken (formPage.text()) } },
+                                           clock.options());
+    }
+    if (answer.aborted)
+    {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    if (answer.timedOut)
+    {
+        outcome.title = stoppedAnsweringTitle;
+        outcome.message = stoppedAnsweringMessage;
+        return outcome;
     }
 
     const auto text = answer.text();
@@ -101,15 +160,14 @@ StoreClient::SignUpOutcome StoreClient::signUp (const SignUpForm& form)
     return outcome;
 }
 
-std::optional<AppVersion::Announcement> StoreClient::fetchLatestVersion (std::function<bool()> shouldStop)
+std::optional<AppVersion::Announcement> StoreClient::fetchLatestVersion (const Exchange& exchange)
 {
     const auto address = versionCheckAddress();
     if (address.isEmpty())
         return std::nullopt;
 
-    HttpClient::Options options;
+    auto options = ExchangeClock (exchange).options();
     options.maxBytes = 4096;
-    options.shouldStop = std::move (shouldStop);
     const auto answer = HttpClient::get (address, options);
     if (! answer.succeeded())
         return std::nullopt;

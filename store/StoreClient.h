@@ -10,21 +10,36 @@
     address is the configured store origin followed by a fixed path; with no store
     configured nothing is sent and every exchange fails as without a connection.
 
-    No GUI: the dialogs around these exchanges are ServerCommunication's. Any thread; each
-    call blocks until its requests end.
+    Each exchange ends by its deadline (all of its requests together) or soon after its
+    shouldStop says so. No GUI: the dialogs around these exchanges are
+    ServerCommunication's. Any thread; each call blocks until its requests end.
 */
 class StoreClient
 {
 public:
+    /** The limits of one exchange. */
+    struct Exchange
+    {
+        int deadlineMs = HttpClient::exchangeTimeoutMs;
+        /** Polled during the requests; true cancels the exchange. */
+        std::function<bool()> shouldStop;
+    };
+
     enum LoginResult
     {
         loggedIn = 0,
         wrongLoginData = 1,
-        noConnection = 2
+        noConnection = 2,
+        /** Connected, but an answer stalled or missed the deadline. */
+        serverStoppedAnswering = 3,
+        cancelled = 4
     };
 
-    /** GETs the login page for its form token, then posts password, email and token. */
-    static LoginResult login (const juce::String& email, const juce::String& password);
+    /** GETs the login page for its form token, then posts password, email and token. An
+        answer that cannot be read (no connection, a redirect to another origin) is
+        noConnection. */
+    static LoginResult login (const juce::String& email, const juce::String& password, const Exchange& exchange);
+    static LoginResult login (const juce::String& email, const juce::String& password) { return login (email, password, Exchange()); }
 
     struct SignUpForm
     {
@@ -46,16 +61,20 @@ public:
     struct SignUpOutcome
     {
         bool created = false;
+        /** Stopped by shouldStop: nothing to tell the user. */
+        bool cancelled = false;
         /** The message box's title and message when the account was not created. */
         juce::String title, message;
     };
 
     /** Sends the form when checkForm finds nothing wrong (nothing is sent otherwise) and
         tells what happened. */
-    static SignUpOutcome signUp (const SignUpForm& form);
+    static SignUpOutcome signUp (const SignUpForm& form, const Exchange& exchange);
+    static SignUpOutcome signUp (const SignUpForm& form) { return signUp (form, Exchange()); }
 
     /** The server's announcement of the latest version, if it made a valid one. */
-    static std::optional<AppVersion::Announcement> fetchLatestVersion (std::function<bool()> shouldStop = {});
+    static std::optional<AppVersion::Announcement> fetchLatestVersion (const Exchange& exchange);
+    static std::optional<AppVersion::Announcement> fetchLatestVersion() { return fetchLatestVersion (Exchange()); }
 
     /** Whether a catalogue id may go into an address: 1 to 128 of letters, digits, '-',
         '_' and '.', and not only dots. */
@@ -74,4 +93,6 @@ public:
 
     static constexpr const char* cannotConnectTitle = "Quintara cannot connect to the server.";
     static constexpr const char* cannotConnectMessage = "Please verify your connection.";
+    static constexpr const char* stoppedAnsweringTitle = "The store server stopped answering.";
+    static constexpr const char* stoppedAnsweringMessage = "Please try again later.";
 };

@@ -6,6 +6,7 @@
 #include "store/HttpClient.h"
 #include "store/LoginStore.h"
 #include "store/ServerCommunication.h"
+#include "store/StoreTask.h"
 #include "store/Tutorial.h"
 #include "StoreTestServer.h"
 #include "TestPackages.h"
@@ -117,12 +118,14 @@ TEST_F (StoreWindow, LoggingInFromThePanelShowsLoggedInAndStoresTheLogin)
     content->emailField.setText ("ada@example.org");
     content->passwordField.setText ("wrong");
     content->logIn();
+    ASSERT_TRUE (pumpUntil ([this] { return ! content->isLoggingIn(); }));
     EXPECT_EQ (warnings, juce::StringArray { "Your login datas are incorrect. / " });
     EXPECT_EQ (content->loginLabel.getText(), "Login");
     EXPECT_FALSE (LoginStore::file().exists());
 
     content->passwordField.setText ("pw");
     content->logIn();
+    ASSERT_TRUE (pumpUntil ([this] { return ! content->isLoggingIn(); }));
     EXPECT_EQ (content->loginLabel.getText(), "Logged-In");
     EXPECT_TRUE (content->loginButton.getToggleState());
     juce::String email, password;
@@ -134,6 +137,106 @@ TEST_F (StoreWindow, LoggingInFromThePanelShowsLoggedInAndStoresTheLogin)
     DownloadWindowContent next;
     EXPECT_EQ (next.emailField.getText(), "ada@example.org");
     EXPECT_EQ (next.passwordField.getText(), "pw");
+}
+
+TEST_F (StoreWindow, ATricklingLoginEndsByItsDeadlineWhileTheWindowGoesOn)
+{
+    // The login page trickles for a minute; the exchange's deadline is 2 s.
+    auto* communication = ServerCommunication::getInstance();
+    communication->exchangeDeadlineMs = 2000;
+    server.setConfig ("{\"trickle\": [\"/login\"]}");
+    content->emailField.setText ("ada@example.org");
+    content->passwordField.setText ("pw");
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    content->logIn();
+    // The click returns at once; the window offers Cancel while the login waits.
+    EXPECT_TRUE (content->isLoggingIn());
+    EXPECT_TRUE (content->cancelLoginButton.isVisible());
+    EXPECT_FALSE (content->loginButton.isEnabled());
+    EXPECT_EQ (content->loginLabel.getText(), "Logging in...");
+
+    int messages = 0;
+    ASSERT_TRUE (pumpUntil ([&] { ++messages; return ! content->isLoggingIn(); }));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+    EXPECT_GT (messages, 10);
+    EXPECT_EQ (warnings, juce::StringArray { "The store server stopped answering. / Please try again later." });
+    EXPECT_EQ (content->loginLabel.getText(), "Login");
+    EXPECT_TRUE (content->loginButton.isEnabled());
+    EXPECT_FALSE (content->cancelLoginButton.isVisible());
+    EXPECT_FALSE (communication->isLoggedIn());
+    EXPECT_FALSE (LoginStore::file().exists());
+    EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/login").size() == 1); // the form was never sent
+
+    // Cancel gives up at once, with nothing to report, under the full deadline.
+    communication->exchangeDeadlineMs = HttpClient::exchangeTimeoutMs;
+    warnings.clear();
+    content->logIn();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (content->isLoggingIn());
+    content->cancelLoginButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return ! content->isLoggingIn(); }));
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_EQ (content->loginLabel.getText(), "Login");
+    EXPECT_TRUE (content->loginButton.isEnabled());
+
+    // The next login goes through.
+    server.setConfig ("{}");
+    content->logIn();
+    ASSERT_TRUE (pumpUntil ([this] { return ! content->isLoggingIn(); }));
+    EXPECT_EQ (content->loginLabel.getText(), "Logged-In");
+    EXPECT_TRUE (communication->isLoggedIn());
+}
+
+TEST_F (StoreWindow, SignUpWaitsForTheServerInAWindowWithCancel)
+{
+    auto* communication = ServerCommunication::getInstance();
+    communication->exchangeDeadlineMs = 2000;
+    server.setConfig ("{\"trickle\": [\"/purchase\"]}");
+    juce::StringArray shown;
+    communication->showWarning = [&] (const juce::String& title, const juce::String& message) { shown.add (title + " / " + message); };
+    int dialogs = 0;
+    communication->runSignUpDialog = [&] (StoreClient::SignUpForm& form) {
+        form = { "Lovelace", "Ada", "slow@example.org", "pw", "pw", true };
+        return ++dialogs == 1 ? 1 : 2;
+    };
+
+    // The message loop runs while the form's page trickles, and the deadline ends it.
+    int pumped = 0;
+    communication->waitForTask = [&] (StoreTask& task) {
+        while (! task.isDone())
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            ++pumped;
+        }
+        return true;
+    };
+    juce::String email, password;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (communication->signUp (email, password), 3); // the second dialog is cancelled
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+    EXPECT_GT (pumped, 10);
+    EXPECT_EQ (dialogs, 2);
+    EXPECT_EQ (shown, juce::StringArray { "The store server stopped answering. / Please try again later." });
+    EXPECT_FALSE (communication->isLoggedIn());
+
+    // Cancel in the waiting window (which needs a window manager to be shown, so the
+    // wait is answered here as its Cancel answers it) ends the wait: no message, no
+    // second dialog, and nothing posted.
+    communication->exchangeDeadlineMs = HttpClient::exchangeTimeoutMs;
+    communication->waitForTask = [] (StoreTask& task) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        EXPECT_FALSE (task.isDone());
+        return false;
+    };
+    dialogs = 0;
+    shown.clear();
+    const auto cancelStart = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (communication->signUp (email, password), 3);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - cancelStart, 20000.0);
+    EXPECT_EQ (dialogs, 1);
+    EXPECT_TRUE (shown.isEmpty()) << shown.joinIntoString ("\n");
+    EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/account").isEmpty());
 }
 
 TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
@@ -221,6 +324,11 @@ TEST_F (StoreWindow, SignUpShowsTheServersErrorBoxThenCreatesTheAccount)
     auto* server = ServerCommunication::getInstance();
     juce::StringArray shown;
     server->showWarning = [&] (const juce::String& title, const juce::String& message) { shown.add (title + " / " + message); };
+    server->waitForTask = [] (StoreTask& task) {
+        while (! task.isDone())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        return true;
+    };
     int runs = 0;
     server->runSignUpDialog = [&] (StoreClient::SignUpForm& form) {
         ++runs;

@@ -147,3 +147,36 @@ TEST (LoginStore, TheKeyIsASetting)
     ASSERT_TRUE (LoginStore::load (email, password));
     EXPECT_EQ (password, "abc");
 }
+
+TEST (LoginStore, AFileThatDeciphersToMalformedUtf8IsRefused)
+{
+    // JUCE's own check accepts overlong forms ("A" as F0 80 81 81, "/" as C0 AF), and a
+    // string that keeps them overruns its copies. Each plain text is enciphered as the
+    // file would hold it, so that only its UTF-8 is wrong.
+    const struct
+    {
+        const char* plain;
+        bool read;
+    } cases[] = {
+        { "pw\r\nme@example.org", true },
+        { "p\xc3\xa4ss\r\nme@example.org", true },
+        { "p\xf0\x80\x81\x81ss\r\nme@example.org", false },
+        { "pw\r\nme\xc0\xaf@example.org", false },
+        { "pw\r\nme\xed\xa0\x80@example.org", false },
+        { "pw\r\nme\xf4\x90\x80\x80@example.org", false },
+        { "pw\r\nme@ex\xe2\x82", false },
+    };
+    const auto key = keyOf (LoginStore::defaultKey);
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock file (c.plain, strlen (c.plain));
+        LoginStore::encipher (file, key);
+        juce::String email = "kept", password = "kept";
+        EXPECT_EQ (LoginStore::parse (file, key, email, password), c.read) << c.plain;
+        if (! c.read)
+        {
+            EXPECT_EQ (email, "kept");
+            EXPECT_EQ (password, "kept");
+        }
+    }
+}

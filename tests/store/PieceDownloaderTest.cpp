@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pieces/LibraryPaths.h"
+#include "store/Catalogue.h"
 #include "store/HttpClient.h"
 #include "store/PieceDownloader.h"
 #include "store/StoreClient.h"
@@ -132,15 +133,19 @@ TEST_F (PieceDownloading, HostileAnswersInstallNothingAndTouchNothingOutside)
         { "good", "truncated", -1, PieceDownloader::Outcome::connectionFailed, false },
         { "good", "normal", good + 1, PieceDownloader::Outcome::sizeMismatch, false },
         { "good", "normal", good - 1, PieceDownloader::Outcome::sizeMismatch, false },
-        { "good", "normal", 0, PieceDownloader::Outcome::sizeMismatch, false },
+        { "good", "normal", 0, PieceDownloader::Outcome::noSize, false },
+        { "good", "normal", -5, PieceDownloader::Outcome::noSize, false },
         { "missing", "normal", 5000000, PieceDownloader::Outcome::connectionFailed, false },
         { "good", "normal", (juce::int64) 1 << 50, PieceDownloader::Outcome::diskFull, false },
+        // Sizes whose sum with the spare space overflows.
+        { "good", "normal", std::numeric_limits<juce::int64>::max(), PieceDownloader::Outcome::diskFull, false },
+        { "good", "normal", std::numeric_limits<juce::int64>::max() - PieceDownloader::spareBytes / 2, PieceDownloader::Outcome::diskFull, false },
     };
     for (const auto& c : cases)
     {
         server.setConfig (juce::String ("{\"packages\": {\"") + c.id + "\": \"" + c.mode + "\"}}");
         PieceDownloader downloader;
-        const auto size = c.catalogueSize < 0 ? sizeOf (c.id) : c.catalogueSize;
+        const auto size = c.catalogueSize == -1 ? sizeOf (c.id) : c.catalogueSize;
         const auto trace = juce::String (c.id) + " " + c.mode + " " + juce::String (size);
         EXPECT_EQ (run (downloader, c.id, size), c.outcome) << trace;
         EXPECT_FALSE (downloader.hasSucceeded()) << trace;
@@ -200,4 +205,56 @@ TEST_F (PieceDownloading, AnInstallationUnderWayIsAskedToStopAndWaitedFor)
     EXPECT_TRUE (sawStop.load());
     EXPECT_TRUE (finished.load());
     EXPECT_EQ (downloader.getOutcome(), PieceDownloader::Outcome::stopped);
+}
+
+TEST_F (PieceDownloading, EachFailureSaysWhatHappened)
+{
+    const auto huge = std::numeric_limits<juce::int64>::max();
+    const struct
+    {
+        const char* mode;
+        juce::int64 catalogueSize;
+        PieceDownloader::Outcome outcome;
+        const char* says;
+    } cases[] = {
+        { "normal", huge, PieceDownloader::Outcome::diskFull, "not enough free disk space" },
+        { "normal", 0, PieceDownloader::Outcome::noSize, "no size" },
+        { "forbidden", -1, PieceDownloader::Outcome::connectionFailed, "internet connection" },
+        { "normal", 5, PieceDownloader::Outcome::sizeMismatch, "another size" },
+    };
+    for (const auto& c : cases)
+    {
+        server.setConfig (juce::String ("{\"packages\": {\"good\": \"") + c.mode + "\"}}");
+        PieceDownloader downloader;
+        const auto size = c.catalogueSize < 0 ? sizeOf ("good") : c.catalogueSize;
+        EXPECT_EQ (run (downloader, "good", size), c.outcome) << c.mode << " " << size;
+        const auto message = downloader.failureMessage();
+        EXPECT_TRUE (message.contains (c.says)) << message;
+        if (c.outcome != PieceDownloader::Outcome::connectionFailed)
+            EXPECT_FALSE (message.contains ("internet")) << message;
+        if (c.outcome == PieceDownloader::Outcome::diskFull)
+        {
+            // The space needed and the space free, both named.
+            EXPECT_EQ (downloader.getBytesNeeded(), huge);
+            EXPECT_GT (downloader.getBytesFree(), 0);
+            EXPECT_TRUE (message.contains (Catalogue::sizeText (huge))) << message;
+            EXPECT_TRUE (message.contains (Catalogue::sizeText (downloader.getBytesFree()))) << message;
+        }
+    }
+}
+
+TEST (PieceDownloader, RoomIsComparedWithoutOverflow)
+{
+    const auto max = std::numeric_limits<juce::int64>::max();
+    const auto spare = PieceDownloader::spareBytes;
+    const struct
+    {
+        juce::int64 freeBytes, packageBytes;
+        bool room;
+    } cases[] = {
+        { spare + 10, 10, true },   { spare + 10, 11, false }, { spare - 1, 0, false }, { 0, 1, false },
+        { max, max - spare, true }, { max, max - spare + 1, false }, { max - 1, max, false }, { spare, max, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (PieceDownloader::hasRoom (c.freeBytes, c.packageBytes), c.room) << c.freeBytes << " " << c.packageBytes;
 }

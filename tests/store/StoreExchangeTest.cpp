@@ -220,6 +220,141 @@ TEST_F (StoreExchange, TheTransportRefusesWhatItMustRefuse)
     EXPECT_TRUE (stopped.aborted);
 }
 
+TEST_F (StoreExchange, AFormFollowsNoRedirectToAnotherOrigin)
+{
+    const auto other = server.otherOrigin();
+    const struct
+    {
+        int status;
+        juce::String location;
+        StoreClient::LoginResult result;
+    } cases[] = {
+        { 307, other + "/login", StoreClient::noConnection },
+        { 308, other + "/login", StoreClient::noConnection },
+        { 302, other + "/account", StoreClient::noConnection },
+        { 303, other + "/account", StoreClient::noConnection },
+        // Within the origin the form is posted again, and the login goes on.
+        { 307, server.origin() + "/login-moved", StoreClient::loggedIn },
+        { 308, "/login-moved", StoreClient::loggedIn },
+    };
+    for (const auto& c : cases)
+    {
+        const auto trace = juce::String (c.status) + " " + c.location;
+        auto* redirect = new juce::DynamicObject();
+        redirect->setProperty ("login_redirect", juce::Array<juce::var> { c.status, c.location });
+        server.setConfig (juce::JSON::toString (juce::var (redirect)));
+        HttpClient::clearCookies();
+        server.clearRequests();
+
+        EXPECT_EQ (StoreClient::login ("ada@example.org", "s3cr\"et&="), c.result) << trace;
+        // The other origin (which claims every login worked) never hears of the form.
+        EXPECT_TRUE (server.requestsFrom ("other").isEmpty()) << trace;
+        const auto moved = server.requestsTo ("/login-moved");
+        if (c.result == StoreClient::loggedIn)
+        {
+            ASSERT_EQ (moved.size(), 1) << trace;
+            EXPECT_EQ (moved[0]["method"].toString(), "POST") << trace;
+            EXPECT_EQ (StoreTestServer::fieldsOf (moved[0])[0], "password=s3cr\"et&=") << trace;
+        }
+        else
+        {
+            EXPECT_TRUE (moved.isEmpty()) << trace;
+        }
+    }
+
+    // The refused redirect is reported as such, with nothing of its page.
+    auto* redirect = new juce::DynamicObject();
+    redirect->setProperty ("login_redirect", juce::Array<juce::var> { 307, other + "/login" });
+    server.setConfig (juce::JSON::toString (juce::var (redirect)));
+    const auto refused = HttpClient::postForm (server.origin() + "/login", { { "password", "x" } });
+    EXPECT_FALSE (refused.completed);
+    EXPECT_TRUE (refused.redirectRefused);
+    EXPECT_TRUE (refused.text().isEmpty());
+
+    // A GET still follows an https redirect to another origin.
+    const auto followed = HttpClient::get (server.origin() + "/to-other");
+    EXPECT_TRUE (followed.succeeded());
+    EXPECT_EQ (server.requestsFrom ("other").size(), 1);
+}
+
+TEST_F (StoreExchange, AnAnswerThatTricklesEndsAsTheServerStoppingToAnswer)
+{
+    // The trickle sends its 120 bytes at 2 a second: a minute, unless the deadline or the
+    // stall limit ends the request first.
+    server.setConfig ("{\"trickle\": [\"/login\", \"/purchase\"]}");
+    const auto trickleMs = 60000.0;
+
+    const struct
+    {
+        const char* name;
+        int deadlineMs, stallSeconds, stallBytesPerSecond;
+    } limits[] = {
+        { "deadline", 2000, 15, 0 },
+        { "stall", 60000, 2, 64 },
+    };
+    for (const auto& l : limits)
+    {
+        HttpClient::Options options;
+        options.totalTimeoutMs = l.deadlineMs;
+        options.stallTimeoutSeconds = l.stallSeconds;
+        options.stallBytesPerSecond = l.stallBytesPerSecond;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto answer = HttpClient::get (server.origin() + "/login", options);
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, trickleMs / 3) << l.name;
+        EXPECT_FALSE (answer.completed) << l.name;
+        EXPECT_TRUE (answer.timedOut) << l.name;
+        EXPECT_FALSE (answer.aborted) << l.name;
+    }
+
+    // A connection that cannot be made is not the server stopping to answer.
+    const auto refused = HttpClient::get ("https://127.0.0.1:1/login");
+    EXPECT_FALSE (refused.completed);
+    EXPECT_FALSE (refused.timedOut);
+
+    // The exchanges report it, by the deadline of the whole exchange, and send no form.
+    StoreClient::Exchange shortExchange;
+    shortExchange.deadlineMs = 2000;
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (StoreClient::login ("ada@example.org", "s3cr\"et&=", shortExchange), StoreClient::serverStoppedAnswering);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, trickleMs / 3);
+
+    start = juce::Time::getMillisecondCounterHiRes();
+    const auto outcome = StoreClient::signUp ({ "Lovelace", "Ada", "slow@example.org", "pw", "pw", true }, shortExchange);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, trickleMs / 3);
+    EXPECT_FALSE (outcome.created);
+    EXPECT_FALSE (outcome.cancelled);
+    EXPECT_EQ (outcome.title, StoreClient::stoppedAnsweringTitle);
+
+    // Cancelled: said so, and sooner still.
+    StoreClient::Exchange cancelled;
+    const auto cancelAt = juce::Time::getMillisecondCounterHiRes() + 500;
+    cancelled.shouldStop = [cancelAt] { return juce::Time::getMillisecondCounterHiRes() > cancelAt; };
+    EXPECT_EQ (StoreClient::login ("ada@example.org", "s3cr\"et&=", cancelled), StoreClient::cancelled);
+    EXPECT_TRUE (StoreClient::signUp ({ "Lovelace", "Ada", "slow@example.org", "pw", "pw", true }, cancelled).cancelled);
+
+    for (const auto& request : server.requests())
+        EXPECT_EQ (request["method"].toString(), "GET");
+}
+
+TEST (HttpClient, OriginsCompareSchemeHostAndPort)
+{
+    const struct
+    {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        { "https://store.example/login", "https://store.example/account?x=1", true },
+        { "https://store.example/login", "https://STORE.example:443/x", true },
+        { "https://store.example/login", "https://store.example:8443/login", false },
+        { "https://store.example/login", "http://store.example/login", false },
+        { "https://store.example/login", "https://store.example.evil/login", false },
+        { "https://store.example/login", "https://evil@store.example.org/", false },
+        { "https://store.example/login", "not an address", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (HttpClient::sameOrigin (c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
 TEST (HttpClient, FormsAndQueries)
 {
     EXPECT_EQ (HttpClient::encodeForm ({ { "client[email]", "a b@c.d" }, { "x", juce::String::fromUTF8 ("&=%\"\xc3\xa9") }, { "e", "" } }),

@@ -7,8 +7,9 @@
 /** The tests' store: tests/store/store_server.py on loopback, serving HTTPS with a
     certificate of its own certificate authority, started once per test program and
     stopped at its end. useAsStore() points QUINTARA_STORE_URL and QUINTARA_STORE_CA at
-    it. Its request log is read back as JSON objects (method, path, query, cookies,
-    fields, status).
+    it. A second origin of the same server (otherOrigin: same host, another port) takes
+    whatever is sent to it. The request log, of both, is read back as JSON objects
+    (server "main" or "other", method, path, query, cookies, fields, status).
 */
 class StoreTestServer
 {
@@ -28,6 +29,7 @@ public:
 
     bool isRunning() const { return port > 0; }
     juce::String origin() const { return "https://127.0.0.1:" + juce::String (port); }
+    juce::String otherOrigin() const { return "https://127.0.0.1:" + root.getChildFile ("other_port").loadFileAsString().trim(); }
 
     void useAsStore() const
     {
@@ -54,6 +56,16 @@ public:
         juce::Array<juce::var> result;
         for (const auto& request : requests())
             if (request["path"].toString() == path)
+                result.add (request);
+        return result;
+    }
+
+    /** The requests that reached one server ("main" or "other"), in order. */
+    juce::Array<juce::var> requestsFrom (const juce::String& server) const
+    {
+        juce::Array<juce::var> result;
+        for (const auto& request : requests())
+            if (request["server"].toString() == server)
                 result.add (request);
         return result;
     }

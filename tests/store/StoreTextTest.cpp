@@ -133,15 +133,16 @@ TEST (Catalogue, ItemsBecomeEntries)
     const auto xml = "<library>"
                      "<item><id>p1</id><pkg-filename>Bach_Suite_One.qnt</pkg-filename><pkg-filesize>3000000000</pkg-filesize>"
                      "<name-en>Suite</name-en><name-fr>Suite FR</name-fr><duration>65</duration><released-on>2016-5-24</released-on></item>"
-                     "<item><id>p2</id><pkg-filename>A_B_C.qnt.zip</pkg-filename><pkg-filesize>-5</pkg-filesize>"
+                     "<item><id>p2</id><pkg-filename>A_B_C.qnt.zip</pkg-filename><pkg-filesize>1</pkg-filesize>"
                      "<released-on>2016/05/24</released-on></item>"
-                     "<item><id>../etc</id><pkg-filename>X_Y_Z.qnt</pkg-filename></item>"
-                     "<item><id>p4</id><pkg-filename>Solo.qnt</pkg-filename><pkg-filesize>12abc</pkg-filesize></item>"
+                     "<item><id>../etc</id><pkg-filename>X_Y_Z.qnt</pkg-filename><pkg-filesize>5</pkg-filesize></item>"
+                     "<item><id>p4</id><pkg-filename>Solo.qnt</pkg-filename><pkg-filesize> 12 </pkg-filesize></item>"
+                     "<item><id>p5</id><pkg-filename>~_Y_Z.qnt</pkg-filename><pkg-filesize>7</pkg-filesize></item>"
                      "</library>";
 
     const auto english = Catalogue::parse (xml, 0);
     ASSERT_TRUE (english.has_value());
-    ASSERT_EQ (english->size(), 3u); // the unsafe id is left out
+    ASSERT_EQ (english->size(), 4u); // the unsafe id is left out
     const auto& bach = (*english)[0];
     EXPECT_EQ (bach.pieceId, (PieceId { false, "Bach", "Bach_Suite_One" }));
     EXPECT_EQ (bach.sizeBytes, 3000000000LL);
@@ -153,10 +154,13 @@ TEST (Catalogue, ItemsBecomeEntries)
     EXPECT_EQ (bach.releaseTime, juce::Time (2016, 4, 24, 0, 0, 0, 0, true).toMilliseconds());
 
     EXPECT_EQ ((*english)[1].pieceId, (PieceId { false, "A", "A_B_C" }));
-    EXPECT_EQ ((*english)[1].sizeBytes, 0);
+    EXPECT_EQ ((*english)[1].sizeBytes, 1);
     EXPECT_EQ ((*english)[1].releaseTime, 0);
     EXPECT_EQ ((*english)[2].pieceId.composerName, "");
     EXPECT_EQ ((*english)[2].sizeBytes, 12);
+    // A name that would leave the library gives no piece, which never counts as installed.
+    EXPECT_EQ ((*english)[3].pieceId.pieceName, "");
+    EXPECT_EQ ((*english)[3].pieceId.composerName, "");
 
     const auto french = Catalogue::parse (xml, 1);
     EXPECT_EQ ((*french)[0].columnText (2), "Suite FR");
@@ -165,6 +169,48 @@ TEST (Catalogue, ItemsBecomeEntries)
     EXPECT_FALSE (Catalogue::parse ("<library><item>", 0).has_value());
     EXPECT_FALSE (Catalogue::parse ("<!DOCTYPE x [<!ENTITY a \"b\">]><library/>", 0).has_value());
     ::unsetenv ("QUINTARA_STORE_URL");
+}
+
+TEST (Catalogue, AnItemWithoutASaneSizeIsLeftOut)
+{
+    const struct
+    {
+        const char* size; // nullptr: no size element
+        juce::int64 bytes; // 0: the item is left out
+    } cases[] = {
+        { "1", 1 },
+        { "1100000", 1100000 },
+        { "68719476736", Catalogue::maxPackageBytes },
+        { "68719476737", 0 },
+        { "9223372036854775807", 0 },
+        { "99999999999999999999999", 0 },
+        { "-5", 0 },
+        { "0", 0 },
+        { "", 0 },
+        { nullptr, 0 },
+        { "12abc", 0 },
+        { "1e9", 0 },
+        { "0x10", 0 },
+        { "+7", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String size = c.size != nullptr ? "<pkg-filesize>" + juce::String (c.size) + "</pkg-filesize>" : juce::String();
+        const auto entries = Catalogue::parse ("<library><item><id>p</id><pkg-filename>Bach_Suite_One.qnt</pkg-filename>" + size
+                                                   + "</item></library>",
+                                               0);
+        ASSERT_TRUE (entries.has_value());
+        const auto trace = c.size != nullptr ? c.size : "(none)";
+        if (c.bytes == 0)
+        {
+            EXPECT_TRUE (entries->empty()) << trace;
+        }
+        else
+        {
+            ASSERT_EQ (entries->size(), 1u) << trace;
+            EXPECT_EQ ((*entries)[0].sizeBytes, c.bytes) << trace;
+        }
+    }
 }
 
 TEST (Catalogue, NewEntriesSortingAndProgress)

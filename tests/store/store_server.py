@@ -6,23 +6,28 @@ certificate authority made for this run.
 
 ROOT/ is the server's whole world. At start it writes ca.pem (the run's authority),
 other-ca.pem (an authority that signed nothing the server shows) and, once it listens,
-port (the port number). Each request is appended to requests.jsonl as one JSON object:
-method, path, query, cookies (as sent), fields (the form fields in order, as [name, value]
-pairs) and status. Between requests the tests may change:
+port (the port number) and other_port: a second origin (same host, its own port) that
+answers every request with the page of a logged-in account, as a server collecting
+passwords would. Each request is appended to requests.jsonl as one JSON object: server
+("main" or "other"), method, path, query, cookies (as sent), fields (the form fields in
+order, as [name, value] pairs) and status. Between requests the tests may change:
 
     accounts.json   {"email": "password", ...}          who may log in
     config.json     {"version": "1.1.4 https://...",      the version file's text
                      "login_token": true,                  whether the login page has a token
+                     "login_redirect": [307, "URL"],       POST /login answers this redirect
+                     "trickle": ["/login", ...],           GETs answered at 2 bytes a second
                      "packages": {"ID": "normal" | "endless" | "truncated" | "slow" | "forbidden"}}
     catalogue_failures  how many of the next catalogue requests fail (counts down)
     catalogue.xml   the catalogue
     packages/ID     the package of a catalogue id
 
 Pages: GET /login (form with a CSRF token tied to the session cookie), POST /login
-(a redirect to /account when the login is right), GET /account, GET /purchase
-(sign-up form), POST /account (sign-up: an error box for a known address, else a
-redirect to /account), GET /appver/win, GET /en/library.xml, GET /library/ID (only
-for a logged-in session), GET /to-http (a redirect to plain http).
+(a redirect to /account when the login is right; POST /login-moved is the same),
+GET /account, GET /purchase (sign-up form), POST /account (sign-up: an error box for a
+known address, else a redirect to /account), GET /appver/win, GET /en/library.xml,
+GET /library/ID (only for a logged-in session), GET /to-http (a redirect to plain http),
+GET /to-other (a redirect to the other origin).
 """
 import hashlib
 import hmac
@@ -77,8 +82,12 @@ def page(body, title="Store"):
     return f"<!DOCTYPE html><html><head><title>{title}</title>{body}</html>"
 
 
+TRICKLE_BYTES = 120     # at 2 bytes a second: a minute for the whole answer
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
+    SERVER = "main"
 
     def log_message(self, *args):
         pass
@@ -102,7 +111,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def record(self, status, fields=None):
         url = urllib.parse.urlsplit(self.path)
-        entry = {"method": self.command, "path": url.path, "query": url.query,
+        entry = {"server": self.SERVER, "method": self.command, "path": url.path, "query": url.query,
                  "cookies": self.headers.get("Cookie", ""), "fields": fields or [], "status": status,
                  "time": time.time()}
         with LOCK, open(ROOT / "requests.jsonl", "a") as log:
@@ -136,8 +145,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send(200, page(body), headers=headers)
 
     # -- requests --------------------------------------------------------------------
+    def trickle(self):
+        self.record(200)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(TRICKLE_BYTES))
+        self.end_headers()
+        try:
+            for _ in range(TRICKLE_BYTES // 2):
+                self.wfile.write(b"<>")
+                self.wfile.flush()
+                time.sleep(1)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
+        if url.path in read_json("config.json", {}).get("trickle", []):
+            self.trickle()
+            return
         with LOCK:
             sid, fresh = self.session()
             user = SESSIONS.get(sid)
@@ -162,6 +188,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(200, (ROOT / "catalogue.xml").read_bytes(), "application/xml")
         elif url.path.startswith("/library/"):
             self.package(url.path[len("/library/"):], user)
+        elif url.path == "/to-other":
+            self.redirect(f"https://127.0.0.1:{(ROOT / 'other_port').read_text()}/page")
         elif url.path == "/to-http":
             self.redirect(f"http://127.0.0.1:{self.server.server_address[1]}/appver/win")
         else:
@@ -171,6 +199,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         fields = self.form()
         values = dict(fields)
+        redirect = read_json("config.json", {}).get("login_redirect")
+        if url.path == "/login" and redirect:
+            status, location = redirect
+            self.send(status, page("</head><body>Moved</body>"), headers=[("Location", location)], fields=fields)
+            return
         with LOCK:
             sid = self.cookies().get("_store_session")
             valid = sid in SESSIONS and hmac.compare_digest(values.get("authenticity_token", ""), token_for(sid))
@@ -178,7 +211,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(422, page("</head><body>Invalid authenticity token</body>"), fields=fields)
             return
         accounts = read_json("accounts.json", {})
-        if url.path == "/login":
+        if url.path in ("/login", "/login-moved"):
             email, password = values.get("email", ""), values.get("password", "")
             if accounts.get(email) == password and email:
                 # A new session for the logged-in user, set on the redirect itself.
@@ -237,6 +270,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
 
+class OtherHandler(Handler):
+    """Another origin: it records what reaches it and claims every login worked."""
+    SERVER = "other"
+
+    def answer(self):
+        fields = self.form() if self.command == "POST" else []
+        self.send(200, page('</head><body><article class="registration">welcome</article></body>'), fields=fields)
+
+    do_GET = answer
+    do_POST = answer
+
+
+def listen(handler, context, port_name):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    port_file = ROOT / port_name
+    port_file.with_suffix(".tmp").write_text(str(server.server_address[1]))
+    os.replace(port_file.with_suffix(".tmp"), port_file)
+    return server
+
+
 def exit_with_parent():
     # The tests start the server; it ends when they do, even when they crash.
     parent = os.getppid()
@@ -250,15 +305,12 @@ def main():
     ROOT.mkdir(parents=True, exist_ok=True)
     (ROOT / "packages").mkdir(exist_ok=True)
     make_certificates()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(str(ROOT / "server.pem"), str(ROOT / "server.key"))
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    port_file = ROOT / "port"
-    port_file.with_suffix(".tmp").write_text(str(server.server_address[1]))
-    os.replace(port_file.with_suffix(".tmp"), port_file)
-    server.serve_forever()
+    other = listen(OtherHandler, context, "other_port")
+    threading.Thread(target=other.serve_forever, daemon=True).start()
+    # The port file last: the tests start once it is there.
+    listen(Handler, context, "port").serve_forever()
 
 
 if __name__ == "__main__":
