@@ -325,7 +325,9 @@ HttpClient::Response HttpClient::perform (const juce::String& address, const juc
             *redirectTarget = OutsideText::fromBytes (location, std::strlen (location));
     }
     if (! response.completed)
-        response.error = juce::String (curl_easy_strerror (code)) + (errorText[0] != 0 ? ": " + juce::String (errorText) : juce::String());
+        // curl's detail may quote what the server sent (a certificate's names).
+        response.error = juce::String (curl_easy_strerror (code))
+                       + (errorText[0] != 0 ? ": " + OutsideText::fromBytes (errorText, ::strnlen (errorText, sizeof (errorText))) : juce::String());
     if (options.sink == nullptr)
         response.body = transfer.body.getMemoryBlock();
 
