@@ -1,18 +1,96 @@
 #include "pieces/ui/QNTInstaller.h"
 
 #include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "pieces/ui/library/UserDialogs.h"
 
 #include <iostream>
 
+/** One installation's routine and what it shares with the window: it owns everything the
+    routine touches, so a routine that outlives the window (or the installer) stays valid. */
+struct QNTInstaller::Job
+{
+    juce::File package;
+    std::atomic<bool> stop { false };
+    juce::WaitableEvent done { true };
+
+    juce::CriticalSection lock;
+    juce::String status;
+    PackageInstaller::Result result;
+
+    juce::String getStatus()
+    {
+        const juce::ScopedLock sl (lock);
+        return status;
+    }
+};
+
+namespace
+{
+void askToReplace (const PieceId& piece, std::function<void (bool)> answer)
+{
+    auto* window = new juce::AlertWindow (PackageInstaller::replaceQuestion,
+                                          LibraryPaths::displayName (piece)
+                                              + "\nIts bookmarks and your own documents are kept.",
+                                          juce::MessageBoxIconType::WarningIcon);
+    window->addButton ("Yes", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("No", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result) { answer (result == 1); }), true);
+}
+
+/** Asks on the message thread and waits for the answer on the routine's thread; a stop
+    while it waits keeps the installed piece. */
+bool askFromRoutine (const QNTInstaller::ReplaceQuestion& question, const PieceId& piece, const std::atomic<bool>& stop)
+{
+    struct Answer
+    {
+        juce::WaitableEvent given;
+        std::atomic<bool> replace { false };
+    };
+    auto answer = std::make_shared<Answer>();
+    juce::MessageManager::callAsync ([question, piece, answer] {
+        question (piece, [answer] (bool replace) {
+            answer->replace = replace;
+            answer->given.signal();
+        });
+    });
+    while (! answer->given.wait (50))
+        if (stop)
+            return false;
+    return answer->replace;
+}
+} // namespace
+
 QNTInstaller* QNTInstaller::instance = nullptr;
 
-// A time-out of -1: the window waits for the worker, which stops at its next check.
-QNTInstaller::QNTInstaller() : juce::ThreadWithProgressWindow (windowTitle, false, true, -1, "Cancel") {}
+// The window waits for its own thread, which returns within cancelWaitMs of a cancel (it
+// only watches the routine), so the time-out after which JUCE would kill it is never reached.
+QNTInstaller::QNTInstaller (Routine routineToUse)
+    : juce::ThreadWithProgressWindow (windowTitle, false, true, cancelWaitMs + 7000, "Cancel"),
+      routine (routineToUse ? std::move (routineToUse) : Routine (PackageInstaller::install)),
+      replaceQuestion (askToReplace)
+{
+}
 
 QNTInstaller::~QNTInstaller()
 {
     if (instance == this)
         instance = nullptr;
+
+    stopThread (cancelWaitMs + 7000);
+    if (job != nullptr)
+    {
+        job->stop = true;
+        job->done.wait (cancelWaitMs);
+    }
+    if (jobThread.joinable())
+    {
+        // A routine stuck in the file system owns what it uses and rolls back on its own.
+        if (job != nullptr && job->done.wait (0))
+            jobThread.join();
+        else
+            jobThread.detach();
+    }
 }
 
 QNTInstaller* QNTInstaller::getInstance()
@@ -27,15 +105,81 @@ void QNTInstaller::deleteInstance()
     delete instance;
 }
 
+void QNTInstaller::setReplaceQuestion (ReplaceQuestion question)
+{
+    replaceQuestion = question ? std::move (question) : ReplaceQuestion (askToReplace);
+}
+
+bool QNTInstaller::isInstalling() const
+{
+    return job != nullptr && ! job->done.wait (0);
+}
+
+bool QNTInstaller::settlePreviousJob()
+{
+    if (isInstalling())
+        return false;
+    if (jobThread.joinable())
+        jobThread.join();
+    return true;
+}
+
 void QNTInstaller::installPackage (const juce::String& path)
 {
-    if (isThreadRunning())
+    if (startRoutine (path))
+        launchThread();
+}
+
+bool QNTInstaller::startRoutine (const juce::String& path)
+{
+    if (isThreadRunning() || ! settlePreviousJob())
     {
         std::cerr << "Quintara: an installation is running; not installing " << path << std::endl;
-        return;
+        return false;
     }
     packagePath = path;
-    launchThread();
+    succeeded = false;
+
+    auto current = std::make_shared<Job>();
+    current->package = juce::File (path);
+
+    PackageInstaller::Options options;
+    options.status = [current] (const juce::String& text) {
+        const juce::ScopedLock sl (current->lock);
+        current->status = text;
+    };
+    options.shouldStop = [current] { return current->stop.load(); };
+    options.beforeReplacing = closeBeforeReplacing;
+    options.confirmReplace = [current, question = replaceQuestion] (const PieceId& piece) {
+        return askFromRoutine (question, piece, current->stop);
+    };
+
+    job = current;
+    jobThread = std::thread ([current, options, installation = routine] {
+        auto result = installation (current->package, options);
+        {
+            const juce::ScopedLock sl (current->lock);
+            current->result = std::move (result);
+        }
+        current->done.signal();
+    });
+    return true;
+}
+
+void QNTInstaller::run()
+{
+    const auto current = job;
+    while (! current->done.wait (20))
+    {
+        setStatusMessage (current->getStatus());
+        if (threadShouldExit())
+        {
+            // The routine stops at its next check; the window waits for that, but not for ever.
+            current->stop = true;
+            current->done.wait (cancelWaitMs);
+            return;
+        }
+    }
 }
 
 void QNTInstaller::closeBeforeReplacing (const PieceId& piece)
@@ -62,40 +206,40 @@ void QNTInstaller::closeBeforeReplacing (const PieceId& piece)
     done->wait (5000);
 }
 
-bool QNTInstaller::install (const juce::String& path)
-{
-    PackageInstaller::Options options;
-    options.status = [this] (const juce::String& text) { setStatusMessage (text); };
-    options.shouldStop = [this] { return threadShouldExit(); };
-    options.beforeReplacing = closeBeforeReplacing;
-
-    lastResult = PackageInstaller::install (juce::File (path), options);
-    succeeded = lastResult.ok;
-    return lastResult.ok;
-}
-
-void QNTInstaller::run()
-{
-    install (packagePath);
-}
-
 void QNTInstaller::threadComplete (bool userPressedCancel)
 {
-    const auto result = lastResult;
+    PackageInstaller::Result result;
+    if (job != nullptr && job->done.wait (0))
+    {
+        const juce::ScopedLock sl (job->lock);
+        result = job->result;
+    }
+    else
+    {
+        result.title = PackageInstaller::corruptedTitle;
+        result.detail = "cancelled; the installation is stopping and will leave the library as it was";
+    }
+    lastResult = result;
+    succeeded = result.ok;
     packagePath.clear();
 
     if (result.ok && ! userPressedCancel)
     {
         std::cerr << "Quintara: installed " << result.piece.composerName << " / " << result.piece.pieceName << std::endl;
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, successTitle, {});
+        UserDialogs::get().tell (juce::MessageBoxIconType::NoIcon, successTitle, {});
         GlobalPieceLoader::getInstance()->openPiece (result.piece);
+        return;
+    }
+
+    if (result.kept)
+    {
+        std::cerr << "Quintara: kept the installed piece " << LibraryPaths::displayName (result.piece) << std::endl;
         return;
     }
 
     if (! result.ok)
     {
         std::cerr << "Quintara: the package was not installed: " << result.detail << std::endl;
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, result.title,
-                                                PackageInstaller::contactMessage);
+        UserDialogs::get().tell (juce::MessageBoxIconType::WarningIcon, result.title, PackageInstaller::contactMessage);
     }
 }

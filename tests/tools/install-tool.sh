@@ -32,7 +32,8 @@ echo "a bookmark of the old installation" > "$target/old-marker"
 
 "$install" "$work/packages/Brahms_Symphony_One.qnt" | grep -q "QuintaraLib/Brahms/Brahms_Symphony_One.qnt" \
     || fail "a piece at the archive's top level is not named after the package"
-"$install" "$work/packages/mine.qnt" | grep -q "UserLib/me/Etude.qnt" || fail "ComposerFolder and IsUserFile were not followed"
+# A package never goes into the user's own library, whatever its IsUserFile says.
+"$install" "$work/packages/mine.qnt" | grep -q "QuintaraLib/me/Etude.qnt" || fail "ComposerFolder was not followed, or IsUserFile reached the user library"
 
 listing() { (cd "$HOME" && find . -path "./${data#$HOME/}" -prune -o -print | sort; md5sum canary.txt); }
 before=$(listing)
@@ -51,8 +52,14 @@ for hostile in dotdot absolute composer-dotdot long-name symlink bomb truncated 
     echo "$hostile: refused ($(sed 's/.*(//; s/)$//' "$work/err.txt"))"
 done
 
-# Reinstalling replaces the piece and what was in its folder.
-"$install" "$work/packages/good.qnt" > /dev/null
+# Reinstalling without a terminal to ask keeps the piece unless --replace is given; with
+# it, the piece and what was in its folder are replaced, the bookmarks kept.
+mkdir -p "$target/Bookmarks" && echo "mine" > "$target/Bookmarks/mine.qntb"
+status=0
+"$install" "$work/packages/good.qnt" < /dev/null > /dev/null 2>&1 || status=$?
+[ "$status" -eq 1 ] && [ -f "$target/old-marker" ] || fail "reinstalling without --replace did not keep the piece"
+"$install" --replace "$work/packages/good.qnt" > /dev/null
 [ ! -e "$target/old-marker" ] || fail "reinstalling kept the old folder's content"
+[ "$(cat "$target/Bookmarks/mine.qntb")" = "mine" ] || fail "reinstalling lost the user's bookmark"
 [ -f "$target/QuinMeta.qntb" ] || fail "reinstalling lost the piece"
 echo "install tool: good packages installed, hostile ones refused without a trace"

@@ -1,26 +1,47 @@
-// quintara-install PACKAGE
+// quintara-install [--replace] PACKAGE
 //
-// Installs a piece package (".qnt") or a piece folder into the user's libraries with the
+// Installs a piece package (".qnt") or a piece folder into the store library with the
 // player's own installer, prints where it went and exits 0; on failure prints the
-// installer's message and exits 1. For people who deploy pieces to many machines, and for
-// tests.
+// installer's message and exits 1. An installed piece of the same name is replaced (its
+// bookmarks and the user's documents kept) only when the user agrees: asked on a
+// terminal, or given --replace; otherwise it is kept and the tool exits 1. For people who
+// deploy pieces to many machines, and for tests.
 
 #include "pieces/EngineObjects.h"
+#include "pieces/LibraryPaths.h"
 #include "pieces/PackageInstaller.h"
 
 #include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
+    std::vector<std::string> arguments (argv + 1, argv + argc);
+    const bool replace = ! arguments.empty() && arguments.front() == "--replace";
+    if (replace)
+        arguments.erase (arguments.begin());
+    if (arguments.size() != 1)
     {
-        std::cerr << "usage: quintara-install PACKAGE.qnt|PIECE_FOLDER" << std::endl;
+        std::cerr << "usage: quintara-install [--replace] PACKAGE.qnt|PIECE_FOLDER" << std::endl;
         return 2;
     }
+    const char* path = arguments.front().c_str();
 
-    const auto package = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[1]));
+    const auto package = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (path));
     PackageInstaller::Options options;
     options.status = [] (const juce::String& text) { std::cout << text << std::endl; };
+    options.confirmReplace = [replace] (const PieceId& piece) {
+        if (replace)
+            return true;
+        if (! ::isatty (STDIN_FILENO))
+            return false;
+        std::cout << PackageInstaller::replaceQuestion << " (" << LibraryPaths::displayName (piece) << ") [y/N] " << std::flush;
+        std::string answer;
+        std::getline (std::cin, answer);
+        return answer == "y" || answer == "Y" || answer == "yes";
+    };
     const auto result = PackageInstaller::install (package, options);
 
     int status = 0;
@@ -28,6 +49,12 @@ int main (int argc, char* argv[])
     {
         std::cout << "installed " << result.piece.composerName << " / " << result.piece.pieceName << " into "
                   << result.folder.getFullPathName() << std::endl;
+    }
+    else if (result.kept)
+    {
+        std::cerr << "quintara-install: " << result.title << " (" << result.folder.getFullPathName()
+                  << "; give --replace to replace it)" << std::endl;
+        status = 1;
     }
     else
     {
