@@ -23,7 +23,7 @@ std::unique_ptr<RegularFileStream> RegularFileStream::open (const juce::File& fi
     {
         why = errno == ELOOP ? juce::String ("it is a symbolic link")
             : errno == ENOENT ? juce::String ("it does not exist")
-                              : juce::String ("it cannot be opened (") + std::strerror (errno) + ")";
+                              : "it cannot be opened (" + juce::String (std::strerror (errno)) + ")";
         return nullptr;
     }
 
