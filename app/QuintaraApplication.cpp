@@ -6,6 +6,7 @@
 #include "app/SingleInstanceChannel.h"
 #include "audio/InstrumentMapper.h"
 #include "localisation/SettingsManager.h"
+#include "pieces/PackageInstaller.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "pieces/ui/QNTInstaller.h"
 
@@ -48,6 +49,10 @@ bool Audio_AudioBasics_PlayingSoundFilesApplication::moreThanOneInstanceAllowed(
 void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::String& commandLine)
 {
     LaunchRequests::getInstance().setHandler (&launchHandler);
+
+    // A player killed while it installed left its scratch folder, or the piece it was
+    // replacing hidden: settled before anything else reads the library.
+    PackageInstaller::settleInterruptedInstallations();
 
     SettingsManager::getInstance()->readStartupLanguage();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());

@@ -89,7 +89,10 @@ bool SafePath::staysInside (const juce::File& outer, const juce::File& inner)
     return resolvedInner.startsWith (prefix);
 }
 
-juce::File SafePath::join (const juce::File& folder, const juce::String& name, Depth depth, juce::String* why)
+namespace
+{
+juce::File joinChecked (const juce::File& folder, const juce::String& name, SafePath::Depth depth, juce::String* why,
+                        bool lastMayBeALink)
 {
     auto refuse = [why] (const juce::String& reason) {
         if (why != nullptr)
@@ -99,7 +102,7 @@ juce::File SafePath::join (const juce::File& folder, const juce::String& name, D
 
     if (folder == juce::File())
         return refuse ("there is no folder to join the name to");
-    if (const auto problem = checkName (name, depth); problem.isNotEmpty())
+    if (const auto problem = SafePath::checkName (name, depth); problem.isNotEmpty())
         return refuse (problem);
 
     auto relative = name;
@@ -107,9 +110,20 @@ juce::File SafePath::join (const juce::File& folder, const juce::String& name, D
         relative = relative.dropLastCharacters (1);
     // Joined by text: every component was checked above, so nothing is read as "~" or "..".
     const juce::File joined (folder.getFullPathName() + "/" + relative);
-    if (! staysInside (folder, joined))
+    if (! SafePath::staysInside (folder, lastMayBeALink ? joined.getParentDirectory() : joined))
         return refuse ("the name \"" + name.substring (0, 60) + "\" leads outside " + folder.getFullPathName());
     if (why != nullptr)
         why->clear();
     return joined;
+}
+} // namespace
+
+juce::File SafePath::join (const juce::File& folder, const juce::String& name, Depth depth, juce::String* why)
+{
+    return joinChecked (folder, name, depth, why, false);
+}
+
+juce::File SafePath::joinEntry (const juce::File& folder, const juce::String& name, Depth depth, juce::String* why)
+{
+    return joinChecked (folder, name, depth, why, true);
 }

@@ -36,6 +36,12 @@ public:
     static juce::File join (const juce::File& folder, const juce::String& name,
                             Depth depth = Depth::singleName, juce::String* why = nullptr);
 
+    /** As join, but the last name may itself be a link that leads anywhere: only the
+        folders on the way must stay inside. For a caller that removes or inspects the
+        entry without following it (lstat, unlink); never for one that writes through it. */
+    static juce::File joinEntry (const juce::File& folder, const juce::String& name,
+                                 Depth depth = Depth::singleName, juce::String* why = nullptr);
+
     /** Why the name may not be joined to any folder, or empty when its text is fine (the
         links on the way are checked by join only). */
     static juce::String checkName (const juce::String& name, Depth depth = Depth::singleName);

@@ -142,7 +142,7 @@ bool holdsOnlyWhatTheSystemMade (const juce::File& folder)
 
 void GlobalPieceLoader::deletePiece (const PieceId& id)
 {
-    const auto folder = LibraryPaths::pieceFolder (id);
+    const auto folder = LibraryPaths::pieceEntry (id);
     const auto composer = LibraryPaths::composerFolder (id.isUser, id.composerName, false);
     if (folder == juce::File() || ! LibraryPaths::resolvesWhereItIsNamed (composer, id.isUser))
         return;

@@ -1,6 +1,8 @@
 #include "pieces/LibraryPaths.h"
 
+#include "core/FolderListing.h"
 #include "core/SafePath.h"
+#include "core/StrictUtf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +48,9 @@ juce::String LibraryPaths::resolvedPath (const juce::File& file)
     char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
     if (resolved == nullptr)
         return {};
-    const auto path = juce::String::fromUTF8 (resolved);
+    // A link may lead to a name that is not UTF-8: such a path is not one to use.
+    juce::String path;
+    StrictUtf8::toString (resolved, std::strlen (resolved), path);
     std::free (resolved);
     return path;
 }
@@ -78,21 +82,35 @@ juce::File LibraryPaths::composerFolder (bool isUser, const juce::String& compos
 
 juce::File LibraryPaths::pieceFolder (const PieceId& id)
 {
+    return piecePath (id, false);
+}
+
+juce::File LibraryPaths::pieceEntry (const PieceId& id)
+{
+    return piecePath (id, true);
+}
+
+juce::File LibraryPaths::piecePath (const PieceId& id, bool mayBeALink)
+{
     if (! isSafeFolderName (id.composerName) || ! isSafeFolderName (id.pieceName, (int) std::strlen (pieceExtension)))
         return {};
 
     const auto composer = composerFolder (id.isUser, id.composerName, false);
     if (composer == juce::File())
         return {};
-    return SafePath::join (composer, id.pieceName + pieceExtension);
+    return mayBeALink ? SafePath::joinEntry (composer, id.pieceName + pieceExtension)
+                      : SafePath::join (composer, id.pieceName + pieceExtension);
 }
 
 juce::StringArray LibraryPaths::listComposers (bool isUser)
 {
     juce::StringArray names;
-    for (const auto& entry : juce::RangedDirectoryIterator (libraryFolder (isUser), false, "*",
-                                                            juce::File::findDirectories))
-        names.add (entry.getFile().getFileName());
+    FolderListing::Options folders;
+    folders.files = false;
+    folders.links = true;
+    for (const auto& entry : FolderListing::list (libraryFolder (isUser), folders))
+        if (entry.kind == FolderListing::Kind::folder || entry.file.isDirectory())
+            names.add (entry.name);
     return names;
 }
 
@@ -103,9 +121,11 @@ juce::StringArray LibraryPaths::listPieces (bool isUser, const juce::String& com
     if (! folder.isDirectory())
         return names;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.qnt",
-                                                            juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileNameWithoutExtension());
+    FolderListing::Options pieces;
+    pieces.links = true;
+    pieces.suffixes = { pieceExtension };
+    for (const auto& entry : FolderListing::list (folder, pieces))
+        names.add (entry.name.dropLastCharacters ((int) std::strlen (pieceExtension)));
     return names;
 }
 

@@ -40,6 +40,11 @@ public:
         Nothing is created. */
     static juce::File pieceFolder (const PieceId& id);
 
+    /** The same path when the piece's own entry may be a link that leads out of the
+        library, for removing it without following it; the composer folder must still
+        lie inside. */
+    static juce::File pieceEntry (const PieceId& id);
+
     static juce::StringArray listComposers (bool isUser);
     static juce::StringArray listPieces (bool isUser, const juce::String& composer);
 
@@ -63,5 +68,6 @@ public:
     static constexpr const char* pieceExtension = ".qnt";
 
 private:
+    static juce::File piecePath (const PieceId& id, bool mayBeALink);
     static juce::File childFolder (const juce::File& parent, const char* child);
 };

@@ -1,5 +1,6 @@
 #include "pieces/PackageInstaller.h"
 
+#include "core/FolderListing.h"
 #include "core/SafeArchive.h"
 #include "core/SafeFolderCopy.h"
 #include "core/SafePath.h"
@@ -68,9 +69,10 @@ juce::StringArray plainSubFolders (const juce::File& folder)
     juce::StringArray names;
     if (kindOf (folder) != Kind::folder)
         return names;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        if (kindOf (entry.getFile()) == Kind::folder)
-            names.add (entry.getFile().getFileName());
+    FolderListing::Options folders;
+    folders.files = false;
+    for (const auto& entry : FolderListing::list (folder, folders))
+        names.add (entry.name);
     return names;
 }
 } // namespace
@@ -79,9 +81,11 @@ juce::File PackageInstaller::findPieceRoot (const juce::File& folder)
 {
     if (PieceDataManager::hasMetadataFile (folder))
         return folder;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
-        if (PieceDataManager::hasMetadataFile (entry.getFile()))
-            return entry.getFile();
+    FolderListing::Options folders;
+    folders.files = false;
+    for (const auto& entry : FolderListing::list (folder, folders))
+        if (PieceDataManager::hasMetadataFile (entry.file))
+            return entry.file;
     return {};
 }
 
@@ -104,12 +108,14 @@ void PackageInstaller::carryUserData (const juce::File& oldPiece, const juce::Fi
             continue;
 
         // Both have the folder: the user's entries go in, in place of the package's.
-        for (const auto& entry : juce::RangedDirectoryIterator (from, false, "*", juce::File::findFilesAndDirectories))
+        FolderListing::Options everything;
+        everything.links = everything.others = true;
+        for (const auto& entry : FolderListing::list (from, everything))
         {
-            const juce::File into (to.getFullPathName() + "/" + entry.getFile().getFileName());
+            const juce::File into (to.getFullPathName() + "/" + entry.name);
             if (exists (into))
                 into.deleteRecursively (false);
-            renameTo (entry.getFile(), into);
+            renameTo (entry.file, into);
         }
     }
 }

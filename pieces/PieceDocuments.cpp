@@ -1,5 +1,6 @@
 #include "pieces/PieceDocuments.h"
 
+#include "core/FolderListing.h"
 #include "core/OutsideFile.h"
 #include "core/SafePath.h"
 #include "pieces/PieceInfo.h"
@@ -51,8 +52,8 @@ juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juc
     if (! pieceFolder.isDirectory() || ! OutsideFile::isRegularFile (file))
         return {};
 
-    const auto folder = pieceFolder.getChildFile ("Resources").getChildFile (folderName);
-    if (! folder.createDirectory())
+    const auto folder = SafePath::join (pieceFolder.getChildFile ("Resources"), folderName);
+    if (folder == juce::File() || ! folder.createDirectory())
         return {};
 
     const auto target = freeName (folder, file.getFileName());
@@ -62,8 +63,9 @@ juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juc
 juce::File PieceDocuments::defineAsMainScore (const juce::File& pieceFolder, const juce::File& pdf)
 {
     const auto scoreFolder = pieceFolder.getChildFile ("Resources").getChildFile (scoreFolderName);
-    const auto former = scoreFolder.isDirectory() ? scoreFolder.findChildFiles (juce::File::findFiles, false, "*")
-                                                  : juce::Array<juce::File>();
+    FolderListing::Options documents;
+    documents.links = true;
+    const auto former = FolderListing::files (scoreFolder, documents);
 
     const auto score = addDocument (pieceFolder, pdf, scoreFolderName);
     if (score == juce::File())

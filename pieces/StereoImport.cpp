@@ -2,6 +2,7 @@
 
 #include "audio/AudioFileCheck.h"
 #include "core/FileReplacement.h"
+#include "core/FolderListing.h"
 #include "core/OutsideFile.h"
 #include "core/SafePath.h"
 #include "core/SafeXml.h"
@@ -240,7 +241,7 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     }
 
     status ("encrypting files");
-    const auto files = audioFolder.findChildFiles (juce::File::findFiles, false);
+    const auto files = FolderListing::files (audioFolder, {});
     for (int i = 0; i < files.size(); ++i)
     {
         if (progress.setProgress)

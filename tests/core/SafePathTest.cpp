@@ -118,6 +118,13 @@ TEST (SafePath, FollowsNoLinkOutOfTheFolder)
         EXPECT_EQ (SafePath::join (folder, c.name, SafePath::Depth::relativePath) != juce::File(), c.accepted);
     }
 
+    // An entry to remove without following it: the link itself may be named, not what
+    // lies behind it.
+    EXPECT_EQ (SafePath::joinEntry (folder, "out"), folder.getChildFile ("out"));
+    EXPECT_EQ (SafePath::joinEntry (folder, "dangling"), folder.getChildFile ("dangling"));
+    EXPECT_EQ (SafePath::joinEntry (folder, "out/file.txt", SafePath::Depth::relativePath), juce::File());
+    EXPECT_EQ (SafePath::joinEntry (folder, "~out"), juce::File());
+
     // The folder itself may be reached through a link: what counts is where it leads.
     const auto linkedFolder = temp.root.getChildFile ("linked");
     ASSERT_EQ (::symlink (folder.getFullPathName().toRawUTF8(), linkedFolder.getFullPathName().toRawUTF8()), 0);

@@ -7,6 +7,7 @@
 // terminal, or given --replace; otherwise it is kept and the tool exits 1. For people who
 // deploy pieces to many machines, and for tests.
 
+#include "core/CommandLineArguments.h"
 #include "pieces/EngineObjects.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PackageInstaller.h"
@@ -14,22 +15,26 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 int main (int argc, char* argv[])
 {
-    std::vector<std::string> arguments (argv + 1, argv + argc);
-    const bool replace = ! arguments.empty() && arguments.front() == "--replace";
+    const CommandLineArguments commandLine (argc, argv);
+    if (! commandLine.getRefused().isEmpty())
+    {
+        std::cerr << "quintara-install: " << commandLine.getRefused().joinIntoString ("; ") << std::endl;
+        return 2;
+    }
+    auto arguments = commandLine.getCheckedArguments();
+    const bool replace = ! arguments.isEmpty() && arguments[0] == "--replace";
     if (replace)
-        arguments.erase (arguments.begin());
+        arguments.remove (0);
     if (arguments.size() != 1)
     {
         std::cerr << "usage: quintara-install [--replace] PACKAGE.qnt|PIECE_FOLDER" << std::endl;
         return 2;
     }
-    const char* path = arguments.front().c_str();
 
-    const auto package = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (path));
+    const auto package = CommandLineArguments::absolutePath (arguments[0]);
     PackageInstaller::Options options;
     options.status = [] (const juce::String& text) { std::cout << text << std::endl; };
     options.confirmReplace = [replace] (const PieceId& piece) {

@@ -1,5 +1,6 @@
 #include "pieces/ui/drawer/FileDropComponent.h"
 
+#include "core/FolderListing.h"
 #include "localisation/Captions.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDocuments.h"
@@ -62,9 +63,11 @@ void FileDropComponent::addFolderItems (const juce::File& folder, bool userDocum
 {
     if (! folder.isDirectory())
         return;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName().containsChar ('.'))
-            addItem (entry.getFile(), false, userDocument);
+    FolderListing::Options documents;
+    documents.links = true;
+    for (const auto& file : FolderListing::files (folder, documents))
+        if (file.getFileName().containsChar ('.') && ! file.isDirectory())
+            addItem (file, false, userDocument);
 }
 
 bool FileDropComponent::isAudioFile (const juce::File& file)
