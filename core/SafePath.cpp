@@ -71,6 +71,9 @@ juce::String SafePath::checkName (const juce::String& name, Depth depth)
     {
         if (part.isEmpty() || part == "." || part == "..")
             return "the name " + shown + " leaves its folder";
+        // A part that begins with "~" is the home folder to whatever joins it alone later.
+        if (part.startsWithChar ('~'))
+            return "the name " + shown + " has a part that begins with \"~\"";
         if ((int) part.getNumBytesAsUTF8() > maxComponentBytes)
             return "the name " + shown + " has a part longer than " + juce::String (maxComponentBytes) + " bytes";
     }

@@ -10,7 +10,8 @@
     parent, so it must never see such a name. join refuses, with a reason, a name that:
 
     - is empty, or is not well-formed UTF-8 (StrictUtf8);
-    - is absolute, or begins with "~";
+    - is absolute, or begins with "~" (or has a component that does, which a later join
+      of that component alone would read as the home folder);
     - has an empty, "." or ".." component, or, for Depth::singleName, more than one;
     - holds a backslash or a control character (U+0000 to U+001F, U+007F);
     - has a component over maxComponentBytes, or is over maxNameBytes in all;

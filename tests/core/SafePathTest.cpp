@@ -39,6 +39,7 @@ TEST (SafePath, RefusesNamesThatLeaveTheFolderOrCannotBeNames)
         { "~", Depth::singleName, false, nullptr },
         { "~take.wav", Depth::singleName, false, nullptr },
         { "~/.config/autostart/x.desktop", Depth::relativePath, false, nullptr },
+        { "Audio Files/~01_flute.wav", Depth::relativePath, false, nullptr },
         { "/etc/passwd", Depth::relativePath, false, nullptr },
         { "..", Depth::singleName, false, nullptr },
         { ".", Depth::singleName, false, nullptr },

@@ -8,6 +8,7 @@
 #include "../../support/WindowAtoms.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace
 {
@@ -25,8 +26,12 @@ juce::File writePiece (const juce::File& folder, const juce::String& sound)
 // say): the window's thread, which the window waits for, returns a bounded time after it
 // was asked to stop, and the routine finishes on its own later. The window itself is not
 // shown; its thread is driven as the window drives it.
-TEST (QNTInstaller, CancelEndsTheWindowsThreadWithoutWaitingForAStuckRoutine)
+TEST (QNTInstallerOnScreen, CancelEndsTheWindowsThreadWithoutWaitingForAStuckRoutine)
 {
+    // The installer's window is an alert window: JUCE needs a display to build one.
+    if (std::getenv ("QUINTARA_ON_SCREEN") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+
     ScopedHome home;
     juce::WaitableEvent release;
     std::atomic<bool> routineReturned { false };
@@ -62,8 +67,11 @@ TEST (QNTInstaller, CancelEndsTheWindowsThreadWithoutWaitingForAStuckRoutine)
 
 // A package from a file that would replace an installed piece asks first: No keeps it as it
 // was; Yes replaces it and keeps the user's bookmarks.
-TEST (QNTInstaller, ReplacingAnInstalledPieceAsksFirst)
+TEST (QNTInstallerOnScreen, ReplacingAnInstalledPieceAsksFirst)
 {
+    if (std::getenv ("QUINTARA_ON_SCREEN") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+
     ScopedHome home;
     makeWindowAtoms(); // the window is built, though never shown
     QNTInstaller installer;
