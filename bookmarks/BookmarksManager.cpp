@@ -4,9 +4,10 @@
 #include "bookmarks/BookmarkDocument.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "core/FileReplacement.h"
-#include "localisation/Captions.h"
+#include "core/FolderListing.h"
 #include "core/SafePath.h"
 #include "core/SafeXml.h"
+#include "localisation/Captions.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
@@ -224,7 +225,10 @@ juce::StringArray BookmarksManager::listPieceBookmarks()
     if (folder == juce::File())
         return names;
 
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.qntb"))
+    FolderListing::Options bookmarkFiles;
+    bookmarkFiles.folders = bookmarkFiles.hidden = false;
+    bookmarkFiles.suffixes = { ".qntb" };
+    for (const auto& file : FolderListing::files (folder, bookmarkFiles))
         pieceBookmarks.add (Bookmark::fromFile (file, loader->getCurrentPiece()));
 
     std::stable_sort (pieceBookmarks.begin(), pieceBookmarks.end(), [] (const Bookmark& a, const Bookmark& b) {

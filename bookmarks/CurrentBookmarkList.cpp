@@ -4,6 +4,7 @@
 #include "bookmarks/BookmarksManager.h"
 #include "core/DecimalText.h"
 #include "core/FileReplacement.h"
+#include "core/FolderListing.h"
 #include "core/SafePath.h"
 #include "localisation/Captions.h"
 #include "pieces/LibraryPaths.h"
@@ -78,9 +79,11 @@ void CurrentBookmarkList::deleteInstance()
 juce::StringArray CurrentBookmarkList::readListNames()
 {
     listNames.clear();
-    for (const auto& entry : juce::RangedDirectoryIterator (LibraryPaths::bookmarkListsFolder(), false, "*.qntl",
-                                                           juce::File::findDirectories | juce::File::ignoreHiddenFiles))
-        listNames.add (entry.getFile().getFileNameWithoutExtension());
+    FolderListing::Options lists;
+    lists.files = lists.hidden = false;
+    lists.suffixes = { listExtension };
+    for (const auto& entry : FolderListing::list (LibraryPaths::bookmarkListsFolder(), lists))
+        listNames.add (entry.name.dropLastCharacters ((int) std::strlen (listExtension)));
     return listNames;
 }
 
@@ -137,9 +140,14 @@ void CurrentBookmarkList::loadList (const juce::File& list)
 {
     bookmarks.clear();
     if (list != juce::File() && list.isDirectory())
-        for (const auto& file : listBookmarksFolder (list).findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*.qntb"))
+    {
+        FolderListing::Options bookmarkFiles;
+        bookmarkFiles.folders = bookmarkFiles.hidden = false;
+        bookmarkFiles.suffixes = { ".qntb" };
+        for (const auto& file : FolderListing::files (listBookmarksFolder (list), bookmarkFiles))
             if (auto bookmark = Bookmark::fromFile (file); pieceExists (bookmark))
                 bookmarks.add (bookmark);
+    }
 
     std::stable_sort (bookmarks.begin(), bookmarks.end(), [] (const Bookmark& a, const Bookmark& b) {
         return a.fullName().compareIgnoreCase (b.fullName()) < 0;
@@ -395,8 +403,11 @@ juce::Array<juce::File> CurrentBookmarkList::findListCopies (const juce::String&
     // Joined to the lists folder itself: a list folder or "Bookmarks" that is a link out of
     // it names no copy.
     const auto lists = LibraryPaths::bookmarkListsFolder();
-    for (const auto& entry : juce::RangedDirectoryIterator (lists, false, "*.qntl", juce::File::findDirectories))
-        if (const auto copy = SafePath::join (lists, entry.getFile().getFileName() + "/Bookmarks/" + fileName, SafePath::Depth::relativePath);
+    FolderListing::Options listFolders;
+    listFolders.files = false;
+    listFolders.suffixes = { listExtension };
+    for (const auto& entry : FolderListing::list (lists, listFolders))
+        if (const auto copy = SafePath::join (lists, entry.name + "/Bookmarks/" + fileName, SafePath::Depth::relativePath);
             copy != juce::File() && copy.existsAsFile())
             copies.add (copy);
     return copies;

@@ -255,11 +255,15 @@ TEST (CurrentBookmarkList, NamesBeginningWithATildeOrLeavingTheFolderWriteNothin
     EXPECT_EQ (treeOf (cwd), juce::StringArray());
     EXPECT_EQ (treeOf (lists), failure.isEmpty() ? tildeList : juce::StringArray()) << failure;
 
-    // With only the bookmark's own name beginning with "~", the archive is taken without it.
+    // An entry of the archive whose own name begins with "~" refuses it whole, as any
+    // refused entry does; without it the list is taken.
     for (const char* path : { "~/.config/autostart/x.desktop", "~x.desktop", "~/Bookmarks/2222_two.qntb" })
         juce::File (source.getFullPathName() + "/" + path).deleteFile();
     juce::File (source.getFullPathName() + "/~").deleteRecursively();
     lists.deleteRecursively();
+    EXPECT_TRUE (w.lists.importList (zipOf (source, w.home.root.getChildFile ("Tilde.qntl"))).contains ("~"));
+    EXPECT_EQ (treeOf (lists), juce::StringArray());
+    juce::File (source.getFullPathName() + "/Bookmarks/~x.qntb").deleteFile();
     EXPECT_EQ (w.lists.importList (zipOf (source, w.home.root.getChildFile ("Tilde.qntl"))), "");
     EXPECT_EQ (treeOf (lists), tildeList);
 
