@@ -18,6 +18,27 @@ struct TempFolder
     ~TempFolder() { folder.deleteRecursively(); }
 };
 
+/** Sends bytes to a listening channel as a sender that checks nothing would, and returns
+    the receipt (0 when none came). */
+char sendUnchecked (const SingleInstanceChannel& channel, const std::string& bytes)
+{
+    const auto socketPath = channel.getSocketFile().getFullPathName().toStdString();
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketPath.c_str(), sizeof (address.sun_path) - 1);
+    char receipt = 0;
+    if (::connect (fd, (const sockaddr*) &address, sizeof (address)) == 0)
+    {
+        ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::shutdown (fd, SHUT_WR);
+        if (::recv (fd, &receipt, 1, 0) != 1)
+            receipt = 0;
+    }
+    ::close (fd);
+    return receipt;
+}
+
 juce::StringArray pumpUntil (juce::StringArray& received, int count)
 {
     for (int i = 0; i < 200 && received.size() < count; ++i)
@@ -117,18 +138,8 @@ TEST (SingleInstanceChannel, OverLongCommandLinesAreRefusedAndSaidSo)
     EXPECT_TRUE (SingleInstanceChannel::describe (SingleInstanceChannel::HandOver::tooLong, 2000).contains ("65536"));
 
     // A sender that does not check is refused by the listener with its own receipt.
-    const auto socketPath = first.getSocketFile().getFullPathName().toStdString();
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, socketPath.c_str(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (::connect (fd, (const sockaddr*) &address, sizeof (address)), 0);
     const std::string flood ((size_t) SingleInstanceChannel::maxMessageBytes + 10, 'x');
-    ::send (fd, flood.data(), flood.size(), MSG_NOSIGNAL);
-    char receipt = 0;
-    EXPECT_EQ (::recv (fd, &receipt, 1, 0), 1);
-    EXPECT_EQ (receipt, SingleInstanceChannel::refusedTooLong);
-    ::close (fd);
+    EXPECT_EQ (sendUnchecked (first, flood), SingleInstanceChannel::refusedTooLong);
 
     pumpUntil (received, 2);
     EXPECT_EQ (received, juce::StringArray (longest));
@@ -142,21 +153,6 @@ TEST (SingleInstanceChannel, CommandLinesThatAreNotUtf8AreRefusedBeforeTheyBecom
     first.startListening();
     juce::StringArray received;
     first.setReceiver ([&] (const juce::String& line) { received.add (line); });
-
-    const auto socketPath = first.getSocketFile().getFullPathName().toStdString();
-    auto sendRaw = [&] (const std::string& bytes) {
-        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::strncpy (address.sun_path, socketPath.c_str(), sizeof (address.sun_path) - 1);
-        EXPECT_EQ (::connect (fd, (const sockaddr*) &address, sizeof (address)), 0);
-        ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        ::shutdown (fd, SHUT_WR);
-        char receipt = 0;
-        EXPECT_EQ (::recv (fd, &receipt, 1, 0), 1);
-        ::close (fd);
-        return receipt;
-    };
 
     const struct
     {
@@ -172,7 +168,7 @@ TEST (SingleInstanceChannel, CommandLinesThatAreNotUtf8AreRefusedBeforeTheyBecom
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String::toHexString (c.bytes.data(), (int) c.bytes.size()).toStdString());
-        EXPECT_EQ (sendRaw (c.bytes), c.receipt);
+        EXPECT_EQ (sendUnchecked (first, c.bytes), c.receipt);
     }
 
     pumpUntil (received, 1);
