@@ -215,8 +215,13 @@ juce::String CurrentBookmarkList::createNamedList (const juce::String& name, boo
     else if (hasCurrentList())
     {
         // The copy takes what an import would: a link or a pipe in the list is not followed.
-        if (const auto copied = BookmarkListImport::run (folder, destination); copied.failure.isNotEmpty() && why != nullptr)
-            *why = copied.failure;
+        // A copy that failed names no list: the caller shows why.
+        if (const auto copied = BookmarkListImport::run (folder, destination); copied.failure.isNotEmpty())
+        {
+            if (why != nullptr)
+                *why = copied.failure;
+            return {};
+        }
     }
     return destination.getFileNameWithoutExtension();
 }

@@ -162,6 +162,7 @@ void DownloadWindowContent::tick()
     {
         const int result = loginResult->load();
         loginTask.reset();
+        ServerCommunication::getInstance()->takeLoginResult (result);
         finishLogIn (result);
     }
     abandonedTasks.erase (std::remove_if (abandonedTasks.begin(), abandonedTasks.end(), [] (const auto& task) { return task->isDone(); }),
@@ -211,13 +212,14 @@ void DownloadWindowContent::logIn()
     loginEmail = emailField.getText();
     loginPassword = passwordField.getText();
     loginResult = std::make_shared<std::atomic<int>> (StoreClient::cancelled);
-    // The server object outlives this window's tasks: the destructor waits for them.
-    loginTask = std::make_unique<StoreTask> ("Login", [server, result = loginResult, email = loginEmail, password = loginPassword,
+    // The worker only exchanges pages: the logged-in state changes on this thread, in
+    // tick, and only for the attempt the window still waits for.
+    loginTask = std::make_unique<StoreTask> ("Login", [result = loginResult, email = loginEmail, password = loginPassword,
                                                        deadline = server->exchangeDeadlineMs] (const std::function<bool()>& shouldStop) {
         StoreClient::Exchange exchange;
         exchange.deadlineMs = deadline;
         exchange.shouldStop = shouldStop;
-        result->store (server->login (email, password, exchange));
+        result->store ((int) StoreClient::login (email, password, exchange));
     });
     loginButton.setEnabled (false);
     cancelLoginButton.setVisible (true);

@@ -175,6 +175,12 @@ void HttpClient::clearCookies()
     curl_easy_cleanup (curl);
 }
 
+int HttpClient::downloadDeadlineMs (juce::int64 bytes)
+{
+    const auto transferMs = juce::jmax ((juce::int64) 0, bytes) / slowestDownloadBytesPerSecond * 1000;
+    return (int) juce::jmin ((juce::int64) std::numeric_limits<int>::max(), (juce::int64) downloadTimeoutMs + transferMs);
+}
+
 bool HttpClient::sameOrigin (const juce::String& a, const juce::String& b)
 {
     sharedCookies(); // curl's global set-up

@@ -101,8 +101,15 @@ public:
     static constexpr const char* caVariable = "QUINTARA_STORE_CA";
     /** The deadline of an exchange of pages (login, sign-up, version, catalogue). */
     static constexpr int exchangeTimeoutMs = 30 * 1000;
-    /** The deadline of a package download. */
+    /** The least deadline of a package download. */
     static constexpr int downloadTimeoutMs = 10 * 60 * 1000;
+    /** The slowest line a download is given time for, in bytes per second. */
+    static constexpr int slowestDownloadBytesPerSecond = 128 * 1024;
+
+    /** The deadline of a download of the given size: 10 minutes, and the time the package
+        takes on a slow line on top, so that a large package on a slow but steady line
+        is not cut off (a line that stalls ends sooner, by the stall limit). */
+    static int downloadDeadlineMs (juce::int64 bytes);
     static constexpr int maxRedirects = 5;
 
 private:

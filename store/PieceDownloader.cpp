@@ -99,7 +99,7 @@ PieceDownloader::Outcome PieceDownloader::download()
     HttpClient::Options options;
     // Anything beyond the catalogue's size is not the package it describes.
     options.maxBytes = expected;
-    options.totalTimeoutMs = HttpClient::downloadTimeoutMs;
+    options.totalTimeoutMs = HttpClient::downloadDeadlineMs (expected);
     options.stallTimeoutSeconds = 30;
     options.shouldStop = [this] { return threadShouldExit(); };
     options.sink = [&] (const void* data, size_t size) {

@@ -114,9 +114,14 @@ void ServerCommunication::timerCallback()
 int ServerCommunication::login (const juce::String& email, const juce::String& password, const StoreClient::Exchange& exchange)
 {
     const auto result = StoreClient::login (email, password, exchange);
+    takeLoginResult ((int) result);
+    return (int) result;
+}
+
+void ServerCommunication::takeLoginResult (int result)
+{
     if (result != StoreClient::cancelled)
         loggedIn = result == StoreClient::loggedIn;
-    return (int) result;
 }
 
 int ServerCommunication::login (const juce::String& email, const juce::String& password)

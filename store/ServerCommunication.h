@@ -38,6 +38,12 @@ public:
     /** The same with exchangeDeadlineMs and no cancelling; message thread. */
     int login (const juce::String& email, const juce::String& password);
 
+    /** Takes the result of a login that ran elsewhere (StoreClient::login on a worker):
+        sets the logged-in state unless the result is "cancelled". The window calls it
+        only for the attempt it still waits for, so an attempt given up with Cancel
+        changes nothing when it ends. */
+    void takeLoginResult (int result);
+
     /** Runs the sign-up dialog until an account is created (0, with what the user
         entered) or the dialog, or the wait for the server, ends without OK (3). */
     int signUp (juce::String& email, juce::String& password);

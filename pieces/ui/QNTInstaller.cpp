@@ -83,14 +83,12 @@ QNTInstaller::~QNTInstaller()
         job->stop = true;
         job->done.wait (cancelWaitMs);
     }
+    // The installer goes at quit, just before the library's singletons: the routine uses
+    // them, so it is waited for rather than left running. It polls the stop between
+    // chunks; only a call stuck in the file system keeps it, and such a call would keep
+    // the process from ending anyway.
     if (jobThread.joinable())
-    {
-        // A routine stuck in the file system owns what it uses and rolls back on its own.
-        if (job != nullptr && job->done.wait (0))
-            jobThread.join();
-        else
-            jobThread.detach();
-    }
+        jobThread.join();
 }
 
 QNTInstaller* QNTInstaller::getInstance()

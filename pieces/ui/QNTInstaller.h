@@ -16,7 +16,8 @@
     move. The window's own thread only watches the routine: after Cancel it waits at most
     cancelWaitMs for the routine to stop, then lets the window close, and a routine that
     has not stopped by then (stuck in the file system) finishes on its own and rolls back;
-    no other installation starts until it has. Replacing an installed piece is asked first
+    no other installation starts until it has, and the installer's destructor (at quit)
+    waits for it, as it uses the library's singletons. Replacing an installed piece is asked first
     with a Yes/No dialog, and a piece that is open is closed on the message thread before
     its folder is replaced. Message thread, but for the worker itself.
 */

@@ -355,6 +355,30 @@ TEST (HttpClient, OriginsCompareSchemeHostAndPort)
         EXPECT_EQ (HttpClient::sameOrigin (c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
+TEST (HttpClient, ADownloadIsGivenTimeForItsSizeOnASlowLine)
+{
+    // A 700 MB package on a 1 MB/s line takes 12 minutes: a fixed 10-minute deadline
+    // would cut every such download off.
+    const struct
+    {
+        juce::int64 bytes;
+        juce::int64 atLeastMs;
+    } cases[] = {
+        { 0, HttpClient::downloadTimeoutMs },
+        { 1000, HttpClient::downloadTimeoutMs },
+        { (juce::int64) 700 * 1000 * 1000, (juce::int64) 700 * 1000 * 1000 / HttpClient::slowestDownloadBytesPerSecond * 1000 },
+        { (juce::int64) 64 << 30, (juce::int64) 500000 * 1000 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto deadline = HttpClient::downloadDeadlineMs (c.bytes);
+        EXPECT_GE ((juce::int64) deadline, c.atLeastMs) << c.bytes;
+        EXPECT_GE (deadline, HttpClient::downloadTimeoutMs);
+    }
+    EXPECT_EQ (HttpClient::downloadDeadlineMs (std::numeric_limits<juce::int64>::max()), std::numeric_limits<int>::max());
+    EXPECT_EQ (HttpClient::downloadDeadlineMs (-5), HttpClient::downloadTimeoutMs);
+}
+
 TEST (HttpClient, FormsAndQueries)
 {
     EXPECT_EQ (HttpClient::encodeForm ({ { "client[email]", "a b@c.d" }, { "x", juce::String::fromUTF8 ("&=%\"\xc3\xa9") }, { "e", "" } }),
