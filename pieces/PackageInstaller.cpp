@@ -7,6 +7,10 @@
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -17,6 +21,35 @@ juce::CriticalSection& installationLock()
     static juce::CriticalSection lock;
     return lock;
 }
+
+/** One installation at a time across processes too (the player and quintara-install): a
+    lock on a file of the data folder, held while an installation runs or leftovers are
+    settled, so that neither takes the other's scratch folder for a leftover. */
+class ProcessLock
+{
+public:
+    explicit ProcessLock (bool wait)
+    {
+        const auto folder = LibraryPaths::dataFolder();
+        folder.createDirectory();
+        const auto path = folder.getFullPathName() + "/.installing.lock";
+        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        held = fd >= 0 && ::flock (fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
+    }
+    ~ProcessLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    /** False when another process holds it (and the lock was not waited for), or when
+        the lock file cannot be made (then nothing is settled, but installing goes on). */
+    bool isHeld() const { return held; }
+
+private:
+    int fd = -1;
+    bool held = false;
+    JUCE_DECLARE_NON_COPYABLE (ProcessLock)
+};
 
 juce::String randomSuffix()
 {
@@ -123,6 +156,10 @@ void PackageInstaller::carryUserData (const juce::File& oldPiece, const juce::Fi
 int PackageInstaller::settleInterruptedInstallations()
 {
     const juce::ScopedLock oneAtATime (installationLock());
+    // Another process installing now owns what looks like a leftover: the next start settles it.
+    const ProcessLock otherProcesses (false);
+    if (! otherProcesses.isHeld())
+        return 0;
     int settled = 0;
 
     const juce::File temp (LibraryPaths::dataFolder().getFullPathName() + "/temp");
@@ -147,17 +184,23 @@ int PackageInstaller::settleInterruptedInstallations()
                 if (PieceDataManager::hasMetadataFile (aside))
                     continue;
 
+                bool keepAside = false;
                 for (const auto& pieceName : plainSubFolders (aside))
                 {
                     const juce::File hidden (aside.getFullPathName() + "/" + pieceName);
                     const juce::File piece (composerFolder.getFullPathName() + "/" + pieceName);
                     if (! exists (piece))
-                        renameTo (hidden, piece);
+                        keepAside = ! renameTo (hidden, piece) || keepAside; // what cannot come back stays hidden
                     else if (kindOf (piece) == Kind::folder)
                         carryUserData (hidden, piece);
+                    else
+                        keepAside = true;
                 }
-                aside.deleteRecursively (false);
-                ++settled;
+                if (! keepAside)
+                {
+                    aside.deleteRecursively (false);
+                    ++settled;
+                }
             }
         }
     }
@@ -167,6 +210,7 @@ int PackageInstaller::settleInterruptedInstallations()
 PackageInstaller::Result PackageInstaller::install (const juce::File& package, const Options& options)
 {
     const juce::ScopedLock oneAtATime (installationLock());
+    const ProcessLock otherProcesses (true);
     Result result;
     auto fail = [&] (const char* title, const juce::String& detail) {
         result.ok = false;
@@ -284,7 +328,11 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
         }
     }
 
-    const bool placed = renameTo (root, target);
+    bool placed = renameTo (root, target);
+    // A library on another volume than its data folder (a link to another disk): the
+    // scratch copy is copied over, with the same checks, instead of renamed.
+    if (! placed && errno == EXDEV)
+        placed = SafeFolderCopy::copy (root, target, options.shouldStop).ok;
     if (! placed || ! PieceDataManager::hasMetadataFile (target))
     {
         if (placed)

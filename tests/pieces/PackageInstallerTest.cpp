@@ -5,7 +5,10 @@
 #include "../support/PipeWatchdog.h"
 #include "../support/ScopedHome.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -232,6 +235,19 @@ TEST (PackageInstaller, SettlingLeftoversOfInterruptedInstallations)
     ASSERT_TRUE (composer.getChildFile (".replaced-cc").createDirectory());
     // A user's own folder that merely looks like scratch is not touched.
     ASSERT_TRUE (temp.getChildFile ("keep-me").createDirectory());
+
+    // While another process installs (quintara-install holds the lock), what looks left
+    // over is its own: nothing is settled.
+    {
+        const auto lockPath = LibraryPaths::dataFolder().getFullPathName() + "/.installing.lock";
+        const int other = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE (other, 0);
+        ASSERT_EQ (::flock (other, LOCK_EX), 0);
+        EXPECT_EQ (PackageInstaller::settleInterruptedInstallations(), 0);
+        EXPECT_TRUE (temp.getChildFile ("install-0123").isDirectory());
+        EXPECT_TRUE (composer.getChildFile (".replaced-aa").isDirectory());
+        ::close (other);
+    }
 
     EXPECT_EQ (PackageInstaller::settleInterruptedInstallations(), 5);
 
