@@ -1,6 +1,7 @@
 #include "audio/DecodingReader.h"
 
 #include "audio/StoredSampleFormat.h"
+#include "core/StrictUtf8.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,13 @@ DecodingReader::DecodingReader (std::unique_ptr<juce::AudioFormatReader> reader,
     lengthInSamples = juce::jlimit ((juce::int64) 0, source->lengthInSamples, playableLength);
     numChannels = source->numChannels;
     usesFloatingPointData = source->usesFloatingPointData;
-    metadataValues = source->metadataValues;
+    // JUCE's readers make these strings from the file's bytes without a strict check
+    // (a WAV's bext and INFO chunks): only well-formed ones go on.
+    const auto& found = source->metadataValues;
+    for (int i = 0; i < found.size(); ++i)
+        if (StrictUtf8::isValid (found.getAllKeys()[i]) && StrictUtf8::isValid (found.getAllValues()[i]))
+            metadataValues.set (found.getAllKeys()[i], found.getAllValues()[i]);
+    source->metadataValues.clear();
 }
 
 bool DecodingReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioFileCheck.h"
+#include "audio/DecodingReader.h"
 #include "audio/InstrumentMapper.h"
 #include "audio/PlaybackEngine.h"
 #include "audio/StoredAudioEncoder.h"
+#include "core/StrictUtf8.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDataManager.h"
 #include "../support/GeneratedPiece.h"
@@ -208,4 +210,55 @@ TEST (HostileAudio, TheCheckReadsTheDataChunkOfWavAndAiff)
     const auto junk = piece.audioFolder().getChildFile ("003_c.wav");
     junk.replaceWithText ("RIFF....WAVEjunk");
     EXPECT_EQ (AudioFileCheck::findSampleDataOffset (junk), -1);
+}
+
+TEST (HostileAudio, TextChunksThatAreNotUtf8NeverReachTheEnginesReaders)
+{
+    // A WAV whose bext description and INFO title hold overlong UTF-8: JUCE's reader keeps
+    // those bytes in strings, which then overflow when copied by characters.
+    const auto file = juce::File::createTempFile (".wav");
+    juce::MemoryOutputStream out;
+    juce::MemoryBlock bext (602, true); // description[256] originator[32] ... codingHistory
+    std::memcpy (bext.getData(), "x\xf0\x80\x81\x81y", 6);
+    std::memcpy (static_cast<char*> (bext.getData()) + 256, "Quintara", 8);
+    const char info[] = "INFOINAM\x08\0\0\0\xc0\xaf\xe0\x80\xaf" "abc";
+    const auto samples = shorts (64, 1, 1000);
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (4 + 24 + 8 + (int) bext.getSize() + 8 + (int) sizeof (info) - 1 + 8 + (int) samples.getSize()));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (1);
+    out.writeInt (44100);
+    out.writeInt (88200);
+    out.writeShort (2);
+    out.writeShort (16);
+    out.write ("bext", 4);
+    out.writeInt ((int) bext.getSize());
+    out << bext;
+    out.write ("LIST", 4);
+    out.writeInt ((int) sizeof (info) - 1);
+    out.write (info, sizeof (info) - 1);
+    out.write ("data", 4);
+    out.writeInt ((int) samples.getSize());
+    out << samples;
+    ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> raw (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (raw, nullptr);
+    // The fixture holds what it should: JUCE read the hostile values.
+    bool juceKeptOverlong = false;
+    for (const auto& value : raw->metadataValues.getAllValues())
+        juceKeptOverlong = juceKeptOverlong || ! StrictUtf8::isValid (value);
+    ASSERT_TRUE (juceKeptOverlong);
+
+    DecodingReader reader (std::move (raw), 0, 64);
+    EXPECT_EQ (reader.metadataValues.getValue (juce::WavAudioFormat::bwavOriginator, {}), "Quintara");
+    for (int i = 0; i < reader.metadataValues.size(); ++i)
+    {
+        EXPECT_TRUE (StrictUtf8::isValid (reader.metadataValues.getAllKeys()[i]));
+        EXPECT_TRUE (StrictUtf8::isValid (reader.metadataValues.getAllValues()[i]));
+    }
+    file.deleteFile();
 }
