@@ -221,7 +221,8 @@ void QNTInstaller::threadComplete (bool userPressedCancel)
     succeeded = result.ok;
     packagePath.clear();
 
-    if (result.ok && ! userPressedCancel)
+    // A Cancel that came after the routine had placed the piece: it is installed.
+    if (result.ok)
     {
         std::cerr << "Quintara: installed " << result.piece.composerName << " / " << result.piece.pieceName << std::endl;
         UserDialogs::get().tell (juce::MessageBoxIconType::NoIcon, successTitle, {});
@@ -232,6 +233,13 @@ void QNTInstaller::threadComplete (bool userPressedCancel)
     if (result.kept)
     {
         std::cerr << "Quintara: kept the installed piece " << LibraryPaths::displayName (result.piece) << std::endl;
+        return;
+    }
+
+    // The user's own Cancel is no error to tell them about.
+    if (userPressedCancel)
+    {
+        std::cerr << "Quintara: the installation was cancelled: " << result.detail << std::endl;
         return;
     }
 
