@@ -39,13 +39,13 @@ TEST (OutsideText, BytesBecomeTextWhoseUtf8IsAlwaysValid)
         { "\x80", juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac")) },                // a lone byte stays a character
         { "a\x80z", juce::String (juce::CharPointer_UTF8 ("a\xe2\x82\xac" "z")) },      // Windows-1252's euro sign
         { "\xc3", juce::String::charToString ((juce::juce_wchar) 0xc3) },               // a sequence cut short
-        { std::string ("ok\0\x80\x80", 5), "ok" },
+        { std::string ("ok\0\x80\x80", 5), "ok" },                                     // the text ends at a zero byte
         // Overlong forms and encoded surrogates are not UTF-8, whatever JUCE's check says.
         { "\xf0\x80\x81\x81", codePoints ({ 0xf0, 0x20ac, 0xfffd, 0xfffd }) },
         { "a\xc0\xafz", codePoints ({ 'a', 0xc0, 0xaf, 'z' }) },
         { "\xed\xa0\x80", codePoints ({ 0xed, 0xa0, 0x20ac }) },
         { std::string ("\xff\xfe" "\x00\xd8" "a\0", 6), codePoints ({ 0xfffd, 'a' }) },    // a lone UTF-16 surrogate
-        { std::string ("\xff\xfe" "\x34\xd8\x1e\xdd", 6), codePoints ({ 0x1d11e }) },      // a UTF-16 surrogate pair                                     // the text ends at a zero byte
+        { std::string ("\xff\xfe" "\x34\xd8\x1e\xdd", 6), codePoints ({ 0x1d11e }) },      // a UTF-16 surrogate pair
     };
 
     for (const auto& c : cases)
