@@ -30,6 +30,18 @@ visible() { # NAME
 }
 
 # Prints the size of window WID as WIDTHxHEIGHT.
+shoot() { # WID FILE
+    # A screenshot of one window. XGetImage refuses a window that reaches past the screen's
+    # edge ("Resource temporarily unavailable"): then the screen is taken, cut to the
+    # window's place.
+    import -window "$1" "$2" 2>/dev/null && return 0
+    local geometry
+    geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {if (x < 0) {w += x; x = 0} if (y < 0) {h += y; y = 0} printf "%dx%d+%d+%d", w, h, x, y}')
+    echo "the window $1 ($geometry) cannot be read by itself: taken from the screen" >&2
+    import -window root -crop "$geometry" "$2"
+}
+
 window_size() { # WID
     xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'
 }

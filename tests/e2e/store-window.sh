@@ -89,14 +89,14 @@ scenario() {
         [ -z "$(visible "$newer")" ] || fail "the version alert came back"
         sleep 0.3
     done
-    import -window "$store" "$artifacts/store-catalogue.png"
+    shoot "$store" "$artifacts/store-catalogue.png"
 
     # The login panel: email, password, the login button.
     xdotool mousemove --window "$store" 806 11 click 1 key ctrl+a type "ada@example.org"
     xdotool mousemove --window "$store" 806 36 click 1 key ctrl+a type "pw"
     xdotool mousemove --window "$store" 908 14 click 1
     sleep 1.5
-    import -window "$store" "$artifacts/store-logged-in.png"
+    shoot "$store" "$artifacts/store-logged-in.png"
     [ -s "$HOME/.config/Quintara/account/login" ] || fail "the login was not stored"
     [ "$(stat -c %a "$HOME/.config/Quintara/account/login")" = 600 ] || fail "the login file is readable by others"
 
@@ -108,7 +108,7 @@ scenario() {
     for _ in $(seq 1 100); do [ -f "$piece/QuinMeta.qntb" ] && break; sleep 0.2; done
     [ -f "$piece/QuinMeta.qntb" ] || { cat "$work/first.log" >&2; fail "the downloaded piece was not installed"; }
     sleep 1
-    import -window "$store" "$artifacts/store-installed.png"
+    shoot "$store" "$artifacts/store-installed.png"
 
     # M hides the store window and shows it again.
     xdotool windowfocus --sync "$player" key m
@@ -137,7 +137,7 @@ scenario() {
     alert=$(find_window "$newer" 20)
     [ -n "$alert" ] || fail "the newer version was not announced at the second start"
     sleep 0.5
-    import -window "$alert" "$artifacts/store-version-alert.png"
+    shoot "$alert" "$artifacts/store-version-alert.png"
     xdotool windowfocus --sync "$alert" key Return
     sleep 1
     [ -z "$(visible "$newer")" ] || fail "the version alert stayed open"
