@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "core/SafeArchive.h"
 
 #include <functional>
 
@@ -23,23 +23,15 @@
 class SafeFolderCopy
 {
 public:
-    static constexpr int maxEntries = 20000;
-    static constexpr juce::int64 maxTotalBytes = (juce::int64) 16 << 30; // 16 GiB
-    static constexpr juce::int64 freeSpaceMargin = (juce::int64) 64 << 20;
+    // A piece folder is held to the limits of a piece package.
+    static constexpr int maxEntries = SafeArchive::maxEntries;
+    static constexpr juce::int64 maxTotalBytes = SafeArchive::maxTotalBytes;
+    static constexpr juce::int64 freeSpaceMargin = SafeArchive::freeSpaceMargin;
     /** Folders below the copied one: "a/b/c.wav" is 2 deep. */
-    static constexpr int maxDepth = 32;
+    static constexpr int maxDepth = SafeArchive::maxDepth;
     static constexpr int chunkBytes = 1 << 16;
 
-    struct Result
-    {
-        bool ok = false;
-        /** Why it failed; empty on success. */
-        juce::String failure;
-        int filesWritten = 0;
-        juce::int64 bytesWritten = 0;
-
-        explicit operator bool() const noexcept { return ok; }
-    };
+    using Result = SafeArchive::Result;
 
     static Result copy (const juce::File& source, const juce::File& target,
                         const std::function<bool()>& shouldStop = {});
