@@ -39,6 +39,21 @@ char sendUnchecked (const SingleInstanceChannel& channel, const std::string& byt
     return receipt;
 }
 
+/** A running player's channel that keeps what it receives. */
+struct ListeningChannel
+{
+    TempFolder temp;
+    SingleInstanceChannel first { temp.folder };
+    juce::StringArray received;
+
+    ListeningChannel()
+    {
+        EXPECT_TRUE (first.becomePrimary());
+        first.startListening();
+        first.setReceiver ([this] (const juce::String& line) { received.add (line); });
+    }
+};
+
 juce::StringArray pumpUntil (juce::StringArray& received, int count)
 {
     for (int i = 0; i < 200 && received.size() < count; ++i)
@@ -124,12 +139,8 @@ TEST (SingleInstanceChannel, CommandLinesWaitUntilTheApplicationTakesThem)
 
 TEST (SingleInstanceChannel, OverLongCommandLinesAreRefusedAndSaidSo)
 {
-    TempFolder temp;
-    SingleInstanceChannel first (temp.folder);
-    ASSERT_TRUE (first.becomePrimary());
-    first.startListening();
-    juce::StringArray received;
-    first.setReceiver ([&] (const juce::String& line) { received.add (line); });
+    ListeningChannel listening;
+    auto& [temp, first, received] = listening;
 
     SingleInstanceChannel second (temp.folder);
     const auto longest = "/" + juce::String::repeatedString ("a", SingleInstanceChannel::maxMessageBytes - 5) + ".qnt";
@@ -147,12 +158,8 @@ TEST (SingleInstanceChannel, OverLongCommandLinesAreRefusedAndSaidSo)
 
 TEST (SingleInstanceChannel, CommandLinesThatAreNotUtf8AreRefusedBeforeTheyBecomeText)
 {
-    TempFolder temp;
-    SingleInstanceChannel first (temp.folder);
-    ASSERT_TRUE (first.becomePrimary());
-    first.startListening();
-    juce::StringArray received;
-    first.setReceiver ([&] (const juce::String& line) { received.add (line); });
+    ListeningChannel listening;
+    auto& [temp, first, received] = listening;
 
     const struct
     {
