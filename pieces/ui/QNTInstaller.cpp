@@ -4,6 +4,7 @@
 #include "pieces/LibraryPaths.h"
 #include "pieces/ui/library/UserDialogs.h"
 
+#include <algorithm>
 #include <iostream>
 
 /** One installation's routine and what it shares with the window: it owns everything the
@@ -89,6 +90,9 @@ QNTInstaller::~QNTInstaller()
     // the process from ending anyway.
     if (jobThread.joinable())
         jobThread.join();
+
+    for (const auto& path : waiting)
+        std::cerr << "Quintara: the player quit before installing " << path << std::endl;
 }
 
 QNTInstaller* QNTInstaller::getInstance()
@@ -124,8 +128,57 @@ bool QNTInstaller::settlePreviousJob()
 
 void QNTInstaller::installPackage (const juce::String& path)
 {
-    if (startRoutine (path))
-        launchThread();
+    // One installation at a time, as they came: behind the open window, a cancelled
+    // routine that has not stopped yet, or packages that came first.
+    if (windowOpen || isInstalling() || ! waiting.isEmpty())
+    {
+        if (addWaiting (path) && ! windowOpen)
+            nextPackage.startTimer (nextPackagePollMs);
+        return;
+    }
+    launch (path);
+}
+
+bool QNTInstaller::launch (const juce::String& path)
+{
+    if (! startRoutine (path))
+        return false;
+    windowOpen = true;
+    launchThread();
+    return true;
+}
+
+bool QNTInstaller::addWaiting (const juce::String& path)
+{
+    const juce::File package (path);
+    auto samePackage = [&package] (const juce::String& other) { return juce::File (other) == package; };
+    if ((windowOpen && samePackage (packagePath)) || std::any_of (waiting.begin(), waiting.end(), samePackage))
+    {
+        std::cerr << "Quintara: " << path << " is already being installed or waiting" << std::endl;
+        return false;
+    }
+    if (waiting.size() >= maxWaiting)
+    {
+        std::cerr << "Quintara: " << maxWaiting << " packages are waiting already; not installing " << path << std::endl;
+        return false;
+    }
+    waiting.add (path);
+    std::cerr << "Quintara: " << path << " will be installed after the running installation" << std::endl;
+    return true;
+}
+
+void QNTInstaller::NextPackage::timerCallback()
+{
+    if (owner.windowOpen || owner.isInstalling())
+        return;
+    stopTimer();
+    while (! owner.waiting.isEmpty())
+    {
+        const auto path = owner.waiting[0];
+        owner.waiting.remove (0);
+        if (owner.launch (path))
+            return;
+    }
 }
 
 bool QNTInstaller::startRoutine (const juce::String& path)
@@ -220,6 +273,12 @@ void QNTInstaller::threadComplete (bool userPressedCancel)
     lastResult = result;
     succeeded = result.ok;
     packagePath.clear();
+
+    // The next package starts from its own message, after this one has been told; after a
+    // Cancel, once the routine has stopped.
+    windowOpen = false;
+    if (! waiting.isEmpty())
+        nextPackage.startTimer (nextPackagePollMs);
 
     // A Cancel that came after the routine had placed the piece: it is installed.
     if (result.ok)

@@ -20,6 +20,10 @@
     waits for it, as it uses the library's singletons. Replacing an installed piece is asked first
     with a Yes/No dialog, and a piece that is open is closed on the message thread before
     its folder is replaced. Message thread, but for the worker itself.
+
+    Packages handed in while one is being installed wait their turn, in the order they came
+    (at most maxWaiting of them; the same path twice waits once), and each is installed
+    once the one before it has been told and its routine has stopped.
 */
 class QNTInstaller : public juce::ThreadWithProgressWindow
 {
@@ -36,7 +40,8 @@ public:
     static QNTInstaller* getInstance();
     static void deleteInstance();
 
-    /** Starts installing the package (".qnt" file or piece folder) behind the window. */
+    /** Starts installing the package (".qnt" file or piece folder) behind the window, or,
+        while an installation runs or others wait, queues it after them. */
     void installPackage (const juce::String& path);
 
     /** The first half of installPackage: starts the routine on its own thread, without the
@@ -58,14 +63,31 @@ public:
     static constexpr const char* successTitle = "Your file has been succesfully copied to your Library.";
     /** How long the window waits for a cancelled routine, in milliseconds. */
     static constexpr int cancelWaitMs = 3000;
+    /** How many packages may wait: each is one launch's request, and a flood of requests
+        from another process must not grow without end. */
+    static constexpr int maxWaiting = 64;
+    /** How often a waiting package looks whether the installer is free, in milliseconds. */
+    static constexpr int nextPackagePollMs = 50;
 
 private:
     struct Job;
+
+    /** Starts the next waiting package once nothing is installing. */
+    struct NextPackage : juce::Timer
+    {
+        explicit NextPackage (QNTInstaller& o) : owner (o) {}
+        void timerCallback() override;
+        QNTInstaller& owner;
+    };
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
     /** Joins a finished routine's thread; false while one still runs. */
     bool settlePreviousJob();
+    /** The routine and the window for path; false when the routine could not start. */
+    bool launch (const juce::String& path);
+    /** Queues path behind the running installation; false when it was dropped. */
+    bool addWaiting (const juce::String& path);
 
     static QNTInstaller* instance;
 
@@ -76,6 +98,10 @@ private:
     std::thread jobThread;
     PackageInstaller::Result lastResult;
     std::atomic<bool> succeeded { false };
+    /** From the window's launch until its result has been told. */
+    bool windowOpen = false;
+    juce::StringArray waiting;
+    NextPackage nextPackage { *this };
 
     JUCE_DECLARE_NON_COPYABLE (QNTInstaller)
 };

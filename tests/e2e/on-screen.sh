@@ -23,7 +23,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -extension GLX" bash -c '
     setxkbmap -query | grep -q "layout: *fr" || { echo "FAIL: the French layout is not set" >&2; exit 1; }
     QUINTARA_ON_SCREEN=1 QUINTARA_EXPECT_RENDERER=software "$0" --gtest_filter="*OnScreen*" > "$TMPDIR_OUT" 2>&1 || true
     cat "$TMPDIR_OUT"
-    grep -q "\[  PASSED  \] 5 tests" "$TMPDIR_OUT"
+    grep -q "\[  PASSED  \] 6 tests" "$TMPDIR_OUT"
 ' "$tests"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     set -euo pipefail

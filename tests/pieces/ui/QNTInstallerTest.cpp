@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDataManager.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/ui/QNTInstaller.h"
+#include "../../store/TestPackages.h"
 #include "../../support/MessageLoop.h"
 #include "../../support/ScopedHome.h"
+#include "../../support/ScriptedDialogs.h"
 #include "../../support/WindowAtoms.h"
 
 #include <atomic>
@@ -109,4 +112,75 @@ TEST (QNTInstallerOnScreen, ReplacingAnInstalledPieceAsksFirst)
     EXPECT_EQ (asked.size(), 2);
     EXPECT_EQ (installed().getChildFile ("Audio Files/001_a.wav").loadFileAsString(), "second edition");
     EXPECT_EQ (installed().getChildFile ("Bookmarks/mine.qntb").loadFileAsString(), "my bookmark");
+}
+
+// Packages handed in while one installs (second launches, the file manager) wait for it and
+// follow in the order they came, each behind its own window: the same path handed in twice
+// is installed once, and one whose file has gone by its turn is told as any missing package
+// is, without holding up the one after it.
+TEST (QNTInstallerOnScreen, PackagesHandedInDuringAnInstallationFollowItInOrder)
+{
+    if (std::getenv ("QUINTARA_ON_SCREEN") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+
+    ScopedHome home;
+    ScriptedDialogs dialogs;
+    makeWindowAtoms();
+
+    const auto incoming = home.root.getChildFile ("incoming");
+    const auto first = TestPackages::make (incoming, "Brahms_Symphony_One", 2000);
+    const auto second = TestPackages::make (incoming, "Mahler_Symphony_Five", 2000);
+    const auto vanishing = TestPackages::make (incoming, "Dvorak_Symphony_Nine", 2000);
+    const auto third = TestPackages::make (incoming, "Bruckner_Symphony_Four", 2000);
+
+    // The real routine, held at the first package until the others have been handed in.
+    juce::WaitableEvent holdFirst;
+    juce::CriticalSection startedLock;
+    juce::StringArray started;
+    QNTInstaller installer ([&] (const juce::File& package, const PackageInstaller::Options& options) {
+        {
+            const juce::ScopedLock sl (startedLock);
+            started.add (package.getFileName());
+        }
+        if (package == first)
+            holdFirst.wait (30000);
+        return PackageInstaller::install (package, options);
+    });
+    juce::StringArray replaceAsked;
+    installer.setReplaceQuestion ([&] (const PieceId& piece, std::function<void (bool)> reply) {
+        replaceAsked.add (piece.pieceName);
+        reply (false);
+    });
+    auto startedNames = [&] {
+        const juce::ScopedLock sl (startedLock);
+        return started;
+    };
+
+    installer.installPackage (first.getFullPathName());
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return startedNames().size() == 1; }, 10000));
+
+    for (const auto& package : { second, second, vanishing, third })
+        installer.installPackage (package.getFullPathName());
+    ASSERT_TRUE (vanishing.deleteFile());
+    holdFirst.signal();
+
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return dialogs.asked.size() == 4 && ! installer.isInstalling()
+                                                         && ! installer.isThreadRunning(); },
+                                        30000))
+        << dialogs.asked.joinIntoString (" | ");
+
+    EXPECT_EQ (startedNames(), juce::StringArray ("Brahms_Symphony_One.qnt", "Mahler_Symphony_Five.qnt",
+                                                  "Dvorak_Symphony_Nine.qnt", "Bruckner_Symphony_Four.qnt"));
+    const juce::String told = juce::String ("tell: ") + QNTInstaller::successTitle + ": ";
+    const juce::String missing = juce::String ("tell: ") + PackageInstaller::corruptedTitle + ": " + PackageInstaller::contactMessage;
+    EXPECT_EQ (dialogs.asked, juce::StringArray (told, told, missing, told));
+    EXPECT_TRUE (replaceAsked.isEmpty()) << "the package handed in twice was installed twice";
+
+    for (const PieceId piece : { PieceId { false, "Brahms", "Brahms_Symphony_One" }, PieceId { false, "Mahler", "Mahler_Symphony_Five" },
+                                 PieceId { false, "Bruckner", "Bruckner_Symphony_Four" } })
+        EXPECT_TRUE (PieceDataManager::hasMetadataFile (LibraryPaths::pieceFolder (piece))) << piece.pieceName;
+    EXPECT_FALSE (LibraryPaths::pieceFolder ({ false, "Dvorak", "Dvorak_Symphony_Nine" }).exists());
+    // Each installed piece is opened as it is told: the last one stays open.
+    EXPECT_EQ (GlobalPieceLoader::getInstance()->getCurrentPiece(), (PieceId { false, "Bruckner", "Bruckner_Symphony_Four" }));
+    GlobalPieceLoader::getInstance()->closePiece();
 }
