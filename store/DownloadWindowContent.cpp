@@ -418,6 +418,12 @@ void DownloadWindowContent::paintCell (juce::Graphics& g, int row, int columnId,
 
 void DownloadWindowContent::selectedRowsChanged (int row)
 {
+    // JUCE selects a row inside the mouse-down that lands on it and reports that same
+    // press to cellClicked straight after. The row is remembered until the event is over,
+    // so the press that selects a row is never taken for a click on its download button.
+    rowSelectedByThisEvent = row;
+    triggerAsyncUpdate();
+
     if (row < 0 || row >= (int) entries.size())
         return;
     // The row now offers its download button, and the piece no longer counts as new.
@@ -431,7 +437,8 @@ void DownloadWindowContent::selectedRowsChanged (int row)
 
 void DownloadWindowContent::cellClicked (int row, int columnId, const juce::MouseEvent&)
 {
-    if (columnId != CatalogueEntry::statusColumn || row != downloadRow || row < 0 || row >= (int) entries.size())
+    if (columnId != CatalogueEntry::statusColumn || row != downloadRow || row == rowSelectedByThisEvent || row < 0
+        || row >= (int) entries.size())
         return;
     if (! ServerCommunication::getInstance()->isLoggedIn())
     {
@@ -439,6 +446,11 @@ void DownloadWindowContent::cellClicked (int row, int columnId, const juce::Mous
         return;
     }
     enqueueDownload (entries[(size_t) row].id);
+}
+
+void DownloadWindowContent::handleAsyncUpdate()
+{
+    rowSelectedByThisEvent = -1;
 }
 
 void DownloadWindowContent::sortOrderChanged (int columnId, bool forwards)

@@ -18,13 +18,16 @@
     once it is complete, so rows only change on the message thread. Downloads are queued
     by catalogue id, never by row, so sorting the table while pieces wait changes nothing
     of what is fetched; a piece already installed, queued or downloading is not queued
-    again. Logging in runs on a StoreTask, so the window stays responsive; its Cancel
-    button gives up on it, and the 100 ms timer takes its result. Message thread.
+    again. A press on the status cell of a row that is not selected only selects it; its
+    download button answers the next click. Logging in runs on a StoreTask, so the window
+    stays responsive; its Cancel button gives up on it, and the 100 ms timer takes its
+    result. Message thread.
 */
 class DownloadWindowContent : public juce::Component,
                               public juce::TableListBoxModel,
                               private juce::ChangeListener,
-                              private juce::Timer
+                              private juce::Timer,
+                              private juce::AsyncUpdater
 {
 public:
     /** Without an installer, packages are installed as QNTInstaller installs them. */
@@ -107,6 +110,7 @@ public:
 
 private:
     void timerCallback() override { tick(); }
+    void handleAsyncUpdate() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void startNext (const juce::String& id);
     void checkNewPieces();
@@ -124,6 +128,8 @@ private:
     juce::String currentId;
     juce::StringArray queue;
     int downloadRow = -1;
+    /** The row the event being handled selected, until that event is over; -1 otherwise. */
+    int rowSelectedByThisEvent = -1;
 
     // Each login has its own result, so that one given up on may still end while the
     // next runs; given-up tasks are kept until their worker has returned.

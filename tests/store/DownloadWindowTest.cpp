@@ -76,12 +76,34 @@ protected:
 
     bool installed (const juce::String& id) const { return content->isInstalled (content->getEntries()[(size_t) rowOf (id)]); }
 
-    void clickStatus (const juce::String& id)
+    /** A left click on a cell of a row, pressed and released on the table's own row
+        component as the window system delivers it: JUCE selects a row in the mouse-down
+        and calls cellClicked there or in the mouse-up. The message loop then runs, as it
+        does between two clicks of a user's. */
+    void click (const juce::String& id, int columnId = CatalogueEntry::statusColumn)
     {
+        auto& table = content->table;
         const int row = rowOf (id);
-        content->table.selectRow (row);
-        const juce::MouseEvent* none = nullptr;
-        content->cellClicked (row, CatalogueEntry::statusColumn, *none);
+        table.scrollToEnsureRowIsOnscreen (row);
+        auto* rowComponent = table.getComponentForRowNumber (row);
+        ASSERT_NE (rowComponent, nullptr) << id;
+        const auto cell = table.getHeader().getColumnPosition (table.getHeader().getIndexOfColumnId (columnId, true));
+        const juce::Point<float> at ((float) cell.getCentreX(), rowComponent->getHeight() * 0.5f);
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      rowComponent, rowComponent, now, at, now, 1, false);
+        rowComponent->mouseDown (press);
+        rowComponent->mouseUp (press);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    /** The user's way to a download: a click that selects the row, one on its button. */
+    void clickDownload (const juce::String& id)
+    {
+        if (! content->table.isRowSelected (rowOf (id)))
+            click (id);
+        click (id);
     }
 
     StoreTestServer& server = StoreTestServer::shared();
@@ -242,14 +264,14 @@ TEST_F (StoreWindow, SignUpWaitsForTheServerInAWindowWithCancel)
 TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
 {
     // Logged out: the click is refused with the message and nothing is fetched.
-    clickStatus ("id0");
+    clickDownload ("id0");
     EXPECT_EQ (warnings, juce::StringArray { "You need to be logged-in to download from Quintara. / Please click on the Login button above." });
     EXPECT_TRUE (content->getCurrentId().isEmpty());
 
     ASSERT_EQ (ServerCommunication::getInstance()->login ("ada@example.org", "pw"), 0);
     warnings.clear();
     for (const auto* id : { "id2", "id0", "id1" })
-        clickStatus (id);
+        clickDownload (id);
     EXPECT_EQ (content->getCurrentId(), "id2");
     EXPECT_EQ (content->getQueue(), (juce::StringArray { "id0", "id1" }));
     EXPECT_EQ (content->statusText (rowOf ("id0")), "Waiting (1)");
@@ -283,6 +305,33 @@ TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
     EXPECT_TRUE (content->enqueueDownload ("id3"));
     ASSERT_TRUE (pumpUntil ([this] { return content->getCurrentId().isEmpty(); }));
     EXPECT_EQ (warnings, juce::StringArray { "Something went wrong with the import. / " });
+}
+
+TEST_F (StoreWindow, TheClickThatSelectsARowOnlySelectsItAndTheNextOneDownloads)
+{
+    ASSERT_EQ (ServerCommunication::getInstance()->login ("ada@example.org", "pw"), 0);
+
+    // Wherever the first press lands in a row, it selects the row and shows its button.
+    for (const int column : { CatalogueEntry::statusColumn, 2 })
+    {
+        const juce::String id = column == CatalogueEntry::statusColumn ? "id1" : "id2";
+        click (id, column);
+        EXPECT_TRUE (content->table.isRowSelected (rowOf (id))) << id;
+        EXPECT_EQ (content->statusText (rowOf (id)), "Download") << id;
+        EXPECT_TRUE (content->getCurrentId().isEmpty()) << id;
+        EXPECT_TRUE (content->getQueue().isEmpty()) << id;
+    }
+
+    // The button takes the next click; a row chosen from the keyboard offers it at once.
+    click ("id2");
+    EXPECT_EQ (content->getCurrentId(), "id2");
+    content->table.selectRow (rowOf ("id1"));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    click ("id1");
+    EXPECT_EQ (content->getQueue(), juce::StringArray ("id1"));
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+
+    ASSERT_TRUE (pumpUntil ([this] { return content->getCurrentId().isEmpty() && content->getQueue().isEmpty(); }));
 }
 
 TEST_F (StoreWindow, AFailedDownloadIsReportedAndTheQueueGoesOn)
