@@ -112,6 +112,7 @@ void ComposerDescriptionComponent::refresh()
         noticeLabel.setVisible (loader->isPieceOpen());
     }
     acceptedTopText = topEditor.getText();
+    acceptedTopTextFits = topEditor.getTextHeight() <= topTextLimit();
     textDirty = false;
 
     const auto parts = LibraryPaths::splitPieceName (loader->getCurrentPiece().pieceName);
@@ -150,25 +151,59 @@ int ComposerDescriptionComponent::fitTopText (const juce::String& text)
 
 void ComposerDescriptionComponent::textEditorTextChanged (juce::TextEditor& editor)
 {
-    if (refusing)
+    if (trimming)
         return;
-
-    if (&editor == &topEditor && topEditor.getTextHeight() > pictureWidth - 12)
-    {
-        // Nothing typed is cut away behind the user's back: the change that does not fit
-        // is undone, and said so.
-        const juce::ScopedValueSetter<bool> guard (refusing, true);
-        const int caret = topEditor.getCaretPosition();
-        topEditor.setText (acceptedTopText, false);
-        topEditor.setCaretPosition (juce::jmin (caret, acceptedTopText.length()));
-        UserDialogs::get().tell (juce::MessageBoxIconType::WarningIcon, getCaption ("GENERAL_INFORMATION"),
-                                 "This text does not fit beside the picture: write the rest in the box below.");
-        return;
-    }
 
     if (&editor == &topEditor)
-        acceptedTopText = topEditor.getText();
+        trimTopText();
     textDirty = true;
+}
+
+void ComposerDescriptionComponent::trimTopText()
+{
+    // The box beside the picture holds what fits at the column's current width. A text
+    // written in a wider column can be taller than that: deleting from it is always kept,
+    // so the user can shorten it, and only an insertion is cut back from the end. When
+    // the text fitted before, it is cut until it fits again; when it was already too tall,
+    // by no more than the insertion added, so no keystroke costs text written earlier.
+    const int limit = topTextLimit();
+    auto text = topEditor.getText();
+    const int grown = text.length() - acceptedTopText.length();
+
+    if (topEditor.getTextHeight() > limit && (acceptedTopTextFits || grown > 0))
+    {
+        const juce::ScopedValueSetter<bool> guard (trimming, true);
+        const int caret = topEditor.getCaretPosition();
+        auto fits = [&] (int length) {
+            topEditor.setText (text.substring (0, length), false);
+            return topEditor.getTextHeight() <= limit;
+        };
+
+        // A prefix is never taller than the whole, so the longest one that fits is found
+        // by halving.
+        int shortest = acceptedTopTextFits ? 0 : juce::jmax (0, text.length() - grown);
+        int longest = text.length() - 1;
+        int kept = shortest;
+        while (shortest <= longest)
+        {
+            const int middle = (shortest + longest) / 2;
+            if (fits (middle))
+            {
+                kept = middle;
+                shortest = middle + 1;
+            }
+            else
+            {
+                longest = middle - 1;
+            }
+        }
+        text = text.substring (0, kept);
+        topEditor.setText (text, false);
+        topEditor.setCaretPosition (juce::jmin (caret, text.length()));
+    }
+
+    acceptedTopText = topEditor.getText();
+    acceptedTopTextFits = topEditor.getTextHeight() <= limit;
 }
 
 void ComposerDescriptionComponent::textEditorFocusLost (juce::TextEditor&)
@@ -204,6 +239,7 @@ void ComposerDescriptionComponent::resized()
                                                                 : pictureWidth;
 
     topEditor.setBounds (pictureWidth + 5, 20, w - pictureWidth - 10, juce::jmax (pictureHeight + 27, topEditor.getTextHeight()));
+    acceptedTopTextFits = topEditor.getTextHeight() <= topTextLimit();
     const int mainTop = topEditor.getBottom();
     mainEditor.setBounds (5, mainTop, w - 10, juce::jmax (mainEditor.getTextHeight() + 1, viewportHeight - mainTop));
     infoEditor.setBounds (5, mainEditor.getBottom() + 10, w, infoEditor.getTextHeight());

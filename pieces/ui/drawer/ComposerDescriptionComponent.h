@@ -48,10 +48,16 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool showsUserPiece() const;
     void takePicture (const juce::File& file);
+    /** Cuts an insertion into topEditor back from the end of the text when it made the text
+        too tall for the box; deletions stay as they are. */
+    void trimTopText();
+    /** The tallest text, in pixels, that the box beside the picture takes. */
+    int topTextLimit() const noexcept { return pictureWidth - 12; }
 
     juce::Image picture;
     juce::String acceptedTopText;
+    bool acceptedTopTextFits = true;
     int viewportWidth = 300, viewportHeight = 200;
     int beforeOpeningHandle = 0;
-    bool refusing = false;
+    bool trimming = false;
 };

@@ -82,22 +82,82 @@ TEST (Drawer, AUsersTextsAreSavedBeforeAnotherPieceOpens)
     EXPECT_TRUE (PieceDataManager::metadataFile (LibraryPaths::pieceFolder (w.mine)).loadFileAsString().contains ("again"));
 }
 
-TEST (Drawer, AnEditTooLongForTheTopBoxIsRefusedWhole)
+// The box beside the picture takes what fits at the column's width. A text written in a
+// wider column stays whole when the column narrows; the user can still delete from it, and
+// an insertion is cut back from the end of the text.
+TEST (Drawer, TheTopBoxKeepsDeletionsAndCutsInsertionsFromTheEnd)
 {
     DrawerWorld w;
     TiroirComponent drawer;
-    drawer.setBounds (0, 0, 954, 200);
     DrawerWorld::open (w.mine);
     auto& d = drawer.description;
-
-    d.topEditor.setText ("Short", true);
-    DrawerWorld::pump();
+    const juce::String written ("Recorded live in the old hall, spring 2026");
     const auto longText = juce::String::repeatedString ("a very long line of words ", 60);
-    d.topEditor.setText (longText, true);
-    DrawerWorld::pump();
-    EXPECT_EQ (d.topEditor.getText(), "Short");
-    ASSERT_EQ (w.dialogs.asked.size(), 1);
-    EXPECT_TRUE (w.dialogs.asked[0].contains ("does not fit"));
+
+    auto backspace = [] (juce::TextEditor& e) { e.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)); };
+    auto type = [] (juce::TextEditor& e, const juce::String& text) {
+        for (auto c : text)
+            e.keyPressed (juce::KeyPress (0, {}, c));
+    };
+
+    struct Case
+    {
+        const char* what;
+        int drawerWidth;
+        std::function<void (juce::TextEditor&)> edit;
+        juce::String expected; // empty: cut back until it fits
+    };
+    const Case cases[] = {
+        { "Backspace at the end, narrow", 450, [&] (auto& e) { e.moveCaretToEnd(); backspace (e); }, written.dropLastCharacters (1) },
+        { "Backspace inside, narrow", 450, [&] (auto& e) { e.setCaretPosition (8); backspace (e); }, written.replaceSection (7, 1, "") },
+        { "a selection deleted, narrow", 450,
+          [&] (auto& e) { e.setHighlightedRegion ({ 0, 9 }); e.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)); },
+          written.substring (9) },
+        { "typed at the start, narrow", 450, [&] (auto& e) { e.setCaretPosition (0); type (e, "A "); },
+          "A " + written.dropLastCharacters (2) },
+        { "typed at the end, narrow", 450, [&] (auto& e) { e.moveCaretToEnd(); type (e, "!!"); }, written },
+        { "pasted at the end, wide", 954, [&] (auto& e) { e.moveCaretToEnd(); e.insertTextAtCaret (longText); }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        w.dialogs.asked.clear();
+        // Written in a wide column, then the column is made as wide as the case says.
+        drawer.setBounds (0, 0, 954, 200);
+        d.userText = written;
+        d.refresh();
+        ASSERT_EQ (d.topEditor.getText(), written);
+        ASSERT_LE (d.topEditor.getTextHeight(), d.pictureWidth - 12) << "the text does not fit the wide column";
+        drawer.setBounds (0, 0, c.drawerWidth, 200);
+        if (c.drawerWidth < 954)
+        {
+            ASSERT_GT (d.topEditor.getTextHeight(), d.pictureWidth - 12) << "the narrow column still holds the text";
+        }
+
+        c.edit (d.topEditor);
+        DrawerWorld::pump(); // editors tell their changes asynchronously
+        const auto text = d.topEditor.getText();
+        if (c.expected.isNotEmpty())
+        {
+            EXPECT_EQ (text, c.expected);
+        }
+        else
+        {
+            EXPECT_LE (d.topEditor.getTextHeight(), d.pictureWidth - 12);
+            EXPECT_GT (text.length(), written.length());
+            EXPECT_TRUE ((written + longText).startsWith (text)) << text;
+        }
+        EXPECT_TRUE (w.dialogs.asked.isEmpty()) << w.dialogs.asked.joinIntoString ("|");
+
+        // What the box shows is what is saved.
+        if (text != written)
+        {
+            d.saveEdits();
+            EXPECT_TRUE (PieceDataManager::metadataFile (LibraryPaths::pieceFolder (w.mine)).loadFileAsString().contains (
+                "\"" + text + "\""));
+        }
+    }
 }
 
 TEST (Drawer, AStorePieceShowsItsTextInTheInterfaceLanguageAcrossBothBoxes)
