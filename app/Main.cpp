@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-JUCE_CREATE_APPLICATION_DEFINE (Audio_AudioBasics_PlayingSoundFilesApplication)
+JUCE_CREATE_APPLICATION_DEFINE (QuintaraApplication)
 
 // JUCE hands a second launch's command line to the running instance only on macOS and
 // Windows. Here the hand-over happens before JUCE starts: a second launch delivers its

@@ -36,17 +36,17 @@ struct LaunchHandler : LaunchRequests::Handler
 LaunchHandler launchHandler;
 } // namespace
 
-Audio_AudioBasics_PlayingSoundFilesApplication::Audio_AudioBasics_PlayingSoundFilesApplication() = default;
-Audio_AudioBasics_PlayingSoundFilesApplication::~Audio_AudioBasics_PlayingSoundFilesApplication() = default;
+QuintaraApplication::QuintaraApplication() = default;
+QuintaraApplication::~QuintaraApplication() = default;
 
-const juce::String Audio_AudioBasics_PlayingSoundFilesApplication::getApplicationName() { return "Quintara"; }
-const juce::String Audio_AudioBasics_PlayingSoundFilesApplication::getApplicationVersion() { return "1.1.3"; }
+const juce::String QuintaraApplication::getApplicationName() { return "Quintara"; }
+const juce::String QuintaraApplication::getApplicationVersion() { return "1.1.3"; }
 // JUCE's single-instance lock is one file in /var/tmp for every user of the machine:
 // another user's player would make ours exit at start. SingleInstanceChannel keeps one
 // player per user instead, before JUCE starts.
-bool Audio_AudioBasics_PlayingSoundFilesApplication::moreThanOneInstanceAllowed() { return true; }
+bool QuintaraApplication::moreThanOneInstanceAllowed() { return true; }
 
-void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::String& commandLine)
+void QuintaraApplication::initialise (const juce::String& commandLine)
 {
     LaunchRequests::getInstance().setHandler (&launchHandler);
 
@@ -69,7 +69,7 @@ void Audio_AudioBasics_PlayingSoundFilesApplication::initialise (const juce::Str
     anotherInstanceStarted (commandLine);
 }
 
-void Audio_AudioBasics_PlayingSoundFilesApplication::shutdown()
+void QuintaraApplication::shutdown()
 {
     // A launch from now on finds no socket and waits to become the player itself.
     SingleInstanceChannel::getInstance().setReceiver (nullptr);
@@ -79,12 +79,12 @@ void Audio_AudioBasics_PlayingSoundFilesApplication::shutdown()
     SettingsManager::deleteInstance();
 }
 
-void Audio_AudioBasics_PlayingSoundFilesApplication::anotherInstanceStarted (const juce::String& commandLine)
+void QuintaraApplication::anotherInstanceStarted (const juce::String& commandLine)
 {
     LaunchRequests::getInstance().handleCommandLine (commandLine);
 }
 
-void Audio_AudioBasics_PlayingSoundFilesApplication::systemRequestedQuit()
+void QuintaraApplication::systemRequestedQuit()
 {
     quit();
 }

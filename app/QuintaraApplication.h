@@ -6,15 +6,14 @@ class MainWindow;
 
 /** The application object: start-up, command-line handling and shutdown.
 
-    The class keeps the name under which it was first shipped. Everything here runs on
-    the message thread, including anotherInstanceStarted (a second launch's command
-    line arrives as a message through SingleInstanceChannel).
+    Everything here runs on the message thread, including anotherInstanceStarted (a
+    second launch's command line arrives as a message through SingleInstanceChannel).
 */
-class Audio_AudioBasics_PlayingSoundFilesApplication : public juce::JUCEApplication
+class QuintaraApplication : public juce::JUCEApplication
 {
 public:
-    Audio_AudioBasics_PlayingSoundFilesApplication();
-    ~Audio_AudioBasics_PlayingSoundFilesApplication() override;
+    QuintaraApplication();
+    ~QuintaraApplication() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
@@ -27,5 +26,5 @@ public:
 private:
     std::unique_ptr<MainWindow> mainWindow;
 
-    JUCE_DECLARE_NON_COPYABLE (Audio_AudioBasics_PlayingSoundFilesApplication)
+    JUCE_DECLARE_NON_COPYABLE (QuintaraApplication)
 };
