@@ -14,7 +14,6 @@
 #include "pieces/PieceDataManager.h"
 #include "pieces/PieceInfo.h"
 #include "transport/BarNavigator.h"
-#include "audio/DeviceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
 #include "views/ControllerWindowsContainer.h"
 

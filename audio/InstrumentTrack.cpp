@@ -31,7 +31,7 @@ InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleM
                 new DecodingReader (std::move (reader), storedSampleMode, check.playableLength), true);
             readerSource->setLooping (false);
             positionable = readerSource.get();
-            length.store (readerSource->getTotalLength());
+            updateLength();
         }
         else
         {
@@ -60,6 +60,34 @@ InstrumentTrack::~InstrumentTrack()
 double InstrumentTrack::deviceToFile() const noexcept
 {
     return deviceSampleRate > 0.0 && fileSampleRate > 0.0 ? deviceSampleRate / fileSampleRate : 1.0;
+}
+
+double InstrumentTrack::fileToPiece() const noexcept
+{
+    return pieceSampleRate > 0.0 && fileSampleRate > 0.0 ? pieceSampleRate / fileSampleRate : 1.0;
+}
+
+juce::int64 InstrumentTrack::deviceToPiece (juce::int64 deviceSamples) const noexcept
+{
+    if (deviceSampleRate <= 0.0 || fileSampleRate <= 0.0)
+        return deviceSamples;
+    return (juce::int64) std::ceil ((double) deviceSamples * fileToPiece() / deviceToFile());
+}
+
+void InstrumentTrack::setPieceSampleRate (double rate) noexcept
+{
+    pieceSampleRate = rate > 0.0 && std::isfinite (rate) ? rate : 0.0;
+    updateLength();
+    updatePosition();
+}
+
+void InstrumentTrack::updateLength()
+{
+    // At the file's own rate the count is exact; another rate rounds down.
+    const bool own = fileToPiece() == 1.0;
+    const auto total = readerSource != nullptr ? readerSource->getTotalLength() : 0;
+    length.store (own ? total : (juce::int64) ((double) total * fileToPiece()));
+    sampleRate.store (readerSource != nullptr ? (int) (pieceSampleRate > 0.0 ? pieceSampleRate : fileSampleRate) : 0);
 }
 
 void InstrumentTrack::prepare (double newDeviceRate, int deviceBlockSize, int maxBlockSize, juce::TimeSliceThread* readAheadThread)
@@ -110,23 +138,27 @@ void InstrumentTrack::prepare (double newDeviceRate, int deviceBlockSize, int ma
     }
 
     deviceSampleRate = newDeviceRate;
-    sampleRate.store ((int) newDeviceRate);
     blockSize.store (deviceBlockSize);
-    length.store (readerSource != nullptr ? (juce::int64) ((double) readerSource->getTotalLength() * deviceToFile()) : 0);
     updatePosition();
 }
 
 void InstrumentTrack::updatePosition()
 {
-    position.store (positionable != nullptr && master != nullptr
-                        ? (juce::int64) ((double) positionable->getNextReadPosition() * deviceToFile())
-                        : 0,
+    if (positionable == nullptr || master == nullptr)
+    {
+        position.store (0, std::memory_order_relaxed);
+        return;
+    }
+
+    const auto filePosition = positionable->getNextReadPosition();
+    position.store (fileToPiece() == 1.0 ? filePosition : (juce::int64) ((double) filePosition * fileToPiece()),
                     std::memory_order_relaxed);
 }
 
 bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info, bool waitForReadAhead)
 {
-    const auto margin = (juce::int64) endMarginBlocks * blockSize.load (std::memory_order_relaxed);
+    // The margins are device blocks, counted here in the piece's samples.
+    const auto margin = deviceToPiece ((juce::int64) endMarginBlocks * blockSize.load (std::memory_order_relaxed));
     const auto total = getLength();
 
     if (master == nullptr || total - getPosition() <= margin || isEnded())
@@ -185,7 +217,7 @@ bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info, bool wai
 
 bool InstrumentTrack::seekTo (juce::int64 newPosition)
 {
-    if (newPosition >= getLength() - (juce::int64) seekMarginBlocks * blockSize.load())
+    if (newPosition >= getLength() - deviceToPiece ((juce::int64) seekMarginBlocks * blockSize.load()))
     {
         markEnded();
         return false;
@@ -193,7 +225,10 @@ bool InstrumentTrack::seekTo (juce::int64 newPosition)
 
     if (positionable != nullptr)
     {
-        positionable->setNextReadPosition ((juce::int64) ((double) newPosition / deviceToFile()));
+        // Rounded up, so that the file position read back gives the position sought.
+        const auto filePosition = fileToPiece() == 1.0 ? newPosition
+                                                       : (juce::int64) std::ceil ((double) newPosition / fileToPiece());
+        positionable->setNextReadPosition (filePosition);
         if (resampler != nullptr)
             resampler->flushBuffers();
     }

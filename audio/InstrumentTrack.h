@@ -12,9 +12,13 @@
     The file is opened and checked when the track is built (message thread); a file that
     fails the check (see AudioFileCheck) gives a silent track with the reason in
     getRefusal(). Reading goes through a read-ahead buffer filled on the engine's
-    read-ahead thread, so the audio thread only copies; the read position is kept in the
-    file's own samples and converted to the device rate, as the positions and lengths this
-    class reports are (a 44.1 kHz file on a 48 kHz device counts 48 000 per second).
+    read-ahead thread, so the audio thread only copies.
+
+    Positions and lengths count in samples at the piece's rate (the file's own rate unless
+    the engine names another: see setPieceSampleRate), whatever the device runs at: a
+    44.1 kHz file counts 44 100 per second on a 48 kHz or a 96 kHz device too, so bar
+    starts and bookmarks land on the same samples everywhere. Only the resampler and the
+    margins, which count device blocks, meet the device's rate.
 
     render, seekTo, resume and markEnded run on the audio thread inside the engine's lock;
     prepare runs under the same lock. The message thread reads the position, length and
@@ -38,10 +42,9 @@ public:
     InstrumentTrack (const juce::File& audioFile, int storedSampleMode = 1);
     ~InstrumentTrack() override;
 
-    /** Prepares for the device: its rate (truncated to int for the Part's counts), the
-        block size the margins count in, the largest block render will be given, and the
-        thread that fills the read-ahead buffer (none: the file is read on the calling
-        thread). The read position is kept, converted to the new rate. */
+    /** Prepares for the device: its rate, the block size the margins count in, the
+        largest block render will be given, and the thread that fills the read-ahead
+        buffer (none: the file is read on the calling thread). The read position is kept. */
     void prepare (double deviceSampleRate, int deviceBlockSize, int maxBlockSize = 0,
                   juce::TimeSliceThread* readAheadThread = nullptr);
 
@@ -50,9 +53,18 @@ public:
         first waits until the read-ahead buffer holds the block. Audio thread. */
     bool render (const juce::AudioSourceChannelInfo& info, bool waitForReadAhead = false);
 
+    /** The rate positions count in, when it is not the file's own (a piece whose files
+        were recorded at several rates counts in its reference file's rate); 0 goes back
+        to the file's rate. Before the track is shared with the audio thread, or under the
+        engine's lock. */
+    void setPieceSampleRate (double rate) noexcept;
+
     juce::int64 getLength() const noexcept { return length.load (std::memory_order_relaxed); }
     juce::int64 getPosition() const noexcept { return position.load (std::memory_order_relaxed); }
+    /** The rate positions and lengths count in (whole hertz); 0 without a reader. */
     int getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    /** The file's own rate; 0 without a reader. */
+    double getFileSampleRate() const noexcept { return fileSampleRate; }
     bool hasReader() const noexcept { return readerSource != nullptr; }
     /** Why the file was refused; empty when it plays or when no format reads it. */
     const juce::String& getRefusal() const noexcept { return refusal; }
@@ -88,13 +100,19 @@ protected:
 
 private:
     void updatePosition();
+    void updateLength();
+    /** Device samples per file sample. */
     double deviceToFile() const noexcept;
+    /** Piece samples per file sample. */
+    double fileToPiece() const noexcept;
+    /** A count of device samples in piece samples. */
+    juce::int64 deviceToPiece (juce::int64 deviceSamples) const noexcept;
 
     juce::File file;
     juce::String refusal;
     float smoothedLeft = 0.0f, smoothedRight = 0.0f, peak = -1.0f;
     float lastGain = 1.0f;
-    double fileSampleRate = 0.0, deviceSampleRate = 0.0;
+    double fileSampleRate = 0.0, deviceSampleRate = 0.0, pieceSampleRate = 0.0;
     std::atomic<int> sampleRate { 0 }, blockSize { 0 }, state { stopped };
     std::atomic<bool> ended { true }, playingFlag { false };
     std::atomic<juce::int64> position { 0 }, length { 0 };

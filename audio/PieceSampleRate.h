@@ -2,10 +2,12 @@
 
 #include <atomic>
 
-/** The output device's sample rate in whole hertz, shared by the bar and range
-    operations. Set on the audio thread when the device is prepared; 0 until then.
-    Any thread may read it. */
-class DeviceSampleRate
+/** The open piece's sample rate in whole hertz: the rate its audio files were recorded
+    at, in which every position outside the engine's device edge counts (the bar map,
+    bookmarks, the range controls, the position display). The bar and range operations
+    read it to turn seconds into positions. Set by the engine when a folder loads; 0 while
+    no piece is open. Any thread may read it. */
+class PieceSampleRate
 {
 public:
     static int get() noexcept { return value().load (std::memory_order_relaxed); }

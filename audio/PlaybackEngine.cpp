@@ -1,7 +1,7 @@
 #include "audio/PlaybackEngine.h"
 
 #include "audio/AudioFileCheck.h"
-#include "audio/DeviceSampleRate.h"
+#include "audio/PieceSampleRate.h"
 #include "audio/InstrumentMapper.h"
 #include "core/FolderListing.h"
 
@@ -44,7 +44,6 @@ void PlaybackEngine::prepare (int newBlockSize, double newSampleRate)
     const juce::SpinLock::ScopedLockType deviceScope (deviceLock);
     const juce::ScopedLock trackScope (lock);
 
-    DeviceSampleRate::set ((int) newSampleRate);
     blockSize.store (newBlockSize);
     maxBlockSize.store (newMaxBlock);
     sampleRate.store (newSampleRate);
@@ -422,6 +421,8 @@ void PlaybackEngine::unload()
     paused.store (true);
     folder = juce::File();
     deleteTracks();
+    pieceSampleRate.store (0.0);
+    PieceSampleRate::set (0);
     listeners.call ([] (Listener& l) { l.engineUnloaded(); });
 }
 
@@ -473,16 +474,26 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
         loaded.push_back (std::move (track));
     }
 
+    // The reference is the longest track, and its file's rate is the piece's: every
+    // track counts its positions in it, whatever rate the device runs at.
+    int reference = 0;
+    auto seconds = [] (const InstrumentTrack& track) {
+        return track.getFileSampleRate() > 0.0 ? (double) track.getLength() / track.getFileSampleRate() : 0.0;
+    };
+    for (size_t i = 0; i < loaded.size(); ++i)
+        if (seconds (*loaded[i]) > seconds (*loaded[(size_t) reference]))
+            reference = (int) i;
+    const double rate = loaded.empty() ? 0.0 : loaded[(size_t) reference]->getFileSampleRate();
+    for (auto& track : loaded)
+        track->setPieceSampleRate (rate);
+    pieceSampleRate.store (rate);
+    PieceSampleRate::set ((int) rate);
+
     // Prepared outside the lock; a device that was prepared meanwhile is caught below.
     const int preparedBlock = blockSize.load(), preparedMax = maxBlockSize.load();
     const double preparedRate = sampleRate.load();
     for (auto& track : loaded)
         track->prepare (preparedRate, preparedBlock, preparedMax, readAhead ? &readAheadThread : nullptr);
-
-    int reference = 0;
-    for (size_t i = 0; i < loaded.size(); ++i)
-        if (loaded[i]->getLength() > loaded[(size_t) reference]->getLength())
-            reference = (int) i;
 
     {
         const juce::ScopedLock sl (lock);

@@ -36,8 +36,11 @@
       the audio thread uses is allocated in prepare.
     - Output. What leaves the master stage is finite and within ±1.
 
-    Units: positions and lengths in samples at the device rate; loop bounds as
-    proportions 0..1 of the reference track's length; volumes in decibels.
+    Units: positions and lengths in samples at the piece's rate (its reference file's
+    rate), whatever rate the device runs at: the tracks convert where they meet the
+    device, so a bar start, a bookmark or a loop lands on the same sample of the piece
+    on every device. Loop bounds are proportions 0..1 of the reference track's length;
+    volumes are in decibels.
 */
 class PlaybackEngine
 {
@@ -167,7 +170,10 @@ public:
     const juce::File& getFolder() const noexcept { return folder; }
     int getBlockSize() const noexcept { return blockSize.load(); }
     int getMaxBlockSize() const noexcept { return maxBlockSize.load(); }
+    /** The device's rate. */
     double getSampleRate() const noexcept { return sampleRate.load(); }
+    /** The rate positions count in: the reference file's; 0 without tracks. */
+    double getPieceSampleRate() const noexcept { return pieceSampleRate.load(); }
 
     /** Audio thread, or a test between blocks. */
     TempoStretcher* getStretcher() noexcept { return stretcher.get(); }
@@ -231,7 +237,7 @@ private:
     std::atomic<double> loopLower { 0.0 }, loopUpper { 1.0 };
     std::atomic<bool> loopEnabled { false }, loopHeld { false }, offline { false }, prepared { false };
     std::atomic<int> blockSize { 0 }, maxBlockSize { 0 };
-    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<double> sampleRate { 0.0 }, pieceSampleRate { 0.0 };
 
     // Audio thread to message thread.
     std::atomic<int> fadeState { 0 };

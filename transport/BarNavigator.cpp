@@ -1,7 +1,7 @@
 #include "transport/BarNavigator.h"
 
 #include "core/DecimalText.h"
-#include "audio/DeviceSampleRate.h"
+#include "audio/PieceSampleRate.h"
 
 BarNavigator* BarNavigator::instance = nullptr;
 
@@ -86,7 +86,7 @@ juce::int64 BarNavigator::previousBarStart (juce::int64 position) const noexcept
 {
     if (bars.empty())
         return -1;
-    const auto earlier = (juce::int64) ((double) position - previousBarBacktrackSeconds * (double) DeviceSampleRate::get());
+    const auto earlier = (juce::int64) ((double) position - previousBarBacktrackSeconds * (double) PieceSampleRate::get());
     return bars[(size_t) barIndexAt (earlier)].start;
 }
 

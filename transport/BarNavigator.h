@@ -4,7 +4,7 @@
 
 #include <vector>
 
-/** The bar map of the open piece: where each bar begins (in samples at the device rate,
+/** The bar map of the open piece: where each bar begins (in samples at the piece's rate,
     as the tracks count them) and the number printed in the score for it.
 
     Positions are used as stored; the operations expect bars in ascending order and scan
@@ -35,7 +35,7 @@ public:
     juce::int64 barStart (int index) const noexcept;
     int barIndexAt (juce::int64 position) const noexcept;
     int barNumberAtPosition (juce::int64 position) const noexcept;
-    /** The start of the bar that holds the position 0.7 s earlier (device rate). */
+    /** The start of the bar that holds the position 0.7 s earlier (at the piece's rate). */
     juce::int64 previousBarStart (juce::int64 position) const noexcept;
     /** The first bar that starts more than one sample after the position, or -1. */
     juce::int64 nextBarStart (juce::int64 position) const noexcept;

@@ -1,6 +1,6 @@
 #include "transport/InstrumentPlayer.h"
 
-#include "audio/DeviceSampleRate.h"
+#include "audio/PieceSampleRate.h"
 #include "localisation/Captions.h"
 #include "transport/BarNavigator.h"
 
@@ -124,7 +124,7 @@ void InstrumentPlayer::previousBar()
     if (bars->getNumBars() == 0)
         return;
 
-    const auto earlier = (juce::int64) ((double) getPosition() - BarNavigator::previousBarBacktrackSeconds * DeviceSampleRate::get());
+    const auto earlier = (juce::int64) ((double) getPosition() - BarNavigator::previousBarBacktrackSeconds * PieceSampleRate::get());
     const auto start = bars->barStart (bars->barIndexAt (earlier));
     // A first bar at sample 0 is reached too: that seek starts playback again from there.
     if (start >= 0 && getFadeState() == 0)
@@ -209,7 +209,7 @@ bool InstrumentPlayer::isRangeTooShort() const
     // second can come out a hair shorter; one grid step is allowed for that.
     const double length = (double) getLength();
     const double grid = rangeSlider.getInterval() * length;
-    return (rangeSlider.getMaxValue() - rangeSlider.getMinValue()) * length < (double) DeviceSampleRate::get() - grid;
+    return (rangeSlider.getMaxValue() - rangeSlider.getMinValue()) * length < (double) PieceSampleRate::get() - grid;
 }
 
 void InstrumentPlayer::setRangeLower (double value, juce::NotificationType notification)
@@ -241,7 +241,7 @@ void InstrumentPlayer::rangeSliderMoved()
 
     const auto length = getLength();
     if (isRangeTooShort() && length != 0)
-        setRangeLower ((double) ((float) rangeSlider.getMaxValue() - (float) DeviceSampleRate::get() / (float) length),
+        setRangeLower ((double) ((float) rangeSlider.getMaxValue() - (float) PieceSampleRate::get() / (float) length),
                        juce::sendNotificationAsync);
 }
 

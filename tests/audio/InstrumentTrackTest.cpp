@@ -203,22 +203,33 @@ TEST (InstrumentTrack, MeterFormula)
     EXPECT_LT (meter, 1.0e-3f);
 }
 
-TEST (InstrumentTrack, FilesAtAnotherRateAreResampledToTheDeviceRate)
+TEST (InstrumentTrack, FilesAtAnotherRateAreResampledButCountInThePieceRate)
 {
     GeneratedPiece piece;
     const auto file = piece.addStem ("001_48k.wav", 48000, GeneratedPiece::constant (0.5f), 2, 16, 48000.0);
 
+    // On a 44.1 kHz device a 48 kHz file still counts its own samples.
     InstrumentTrack resampled (file);
     resampled.prepare (44100.0, blockSize);
-    EXPECT_NEAR ((double) resampled.getLength(), 44100.0, 1.0);
-
-    InstrumentTrack native (file);
-    native.prepare (48000.0, blockSize);
-    EXPECT_EQ (native.getLength(), 48000);
+    EXPECT_EQ (resampled.getLength(), 48000);
+    EXPECT_EQ (resampled.getSampleRate(), 48000);
 
     resampled.resume();
     renderOnce (resampled);
     const auto block = renderOnce (resampled);
     EXPECT_NEAR (block.at (0, 100), 0.5f, 1.0e-3f);
-    EXPECT_NEAR ((double) resampled.getPosition(), 2.0 * blockSize, 4.0);
+    EXPECT_NEAR ((double) resampled.getPosition(), 2.0 * blockSize * 48000.0 / 44100.0, 4.0);
+
+    // In a piece of 44.1 kHz files it counts in theirs, on any device, and a position
+    // sought reads back unchanged.
+    InstrumentTrack inPiece (file);
+    inPiece.setPieceSampleRate (44100.0);
+    inPiece.prepare (96000.0, blockSize);
+    EXPECT_EQ (inPiece.getLength(), 44100);
+    EXPECT_EQ (inPiece.getSampleRate(), 44100);
+    for (juce::int64 position : { 1, 22050, 30001 })
+    {
+        EXPECT_TRUE (inPiece.seekTo (position));
+        EXPECT_EQ (inPiece.getPosition(), position);
+    }
 }

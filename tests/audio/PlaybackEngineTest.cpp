@@ -5,7 +5,7 @@
 #include <random>
 
 #include "audio/InstrumentMapper.h"
-#include "audio/DeviceSampleRate.h"
+#include "audio/PieceSampleRate.h"
 #include "audio/PlaybackEngine.h"
 #include "../support/BlockHarness.h"
 #include "../support/GeneratedPiece.h"
@@ -529,11 +529,13 @@ TEST (PlaybackEngineDevice, ReleaseAndPrepareKeepThePieceAtItsPlace)
     h.run (100);
     const double seconds = (double) h.engine.getPosition() / rate;
 
-    // Another device: 48 kHz with 256-sample blocks. The piece goes on from where it was.
+    // Another device: 48 kHz with 256-sample blocks. The piece goes on from where it was,
+    // and its position still counts the piece's samples.
+    const auto position = h.engine.getPosition();
     h.engine.release();
     h.engine.prepare (256, 48000.0);
     EXPECT_EQ (h.engine.getNumTracks(), 1);
-    EXPECT_NEAR ((double) h.engine.getPosition() / 48000.0, seconds, 0.001);
+    EXPECT_EQ (h.engine.getPosition(), position);
 
     juce::AudioBuffer<float> block (2, 256);
     for (int i = 0; i < 20; ++i)
@@ -542,4 +544,92 @@ TEST (PlaybackEngineDevice, ReleaseAndPrepareKeepThePieceAtItsPlace)
     EXPECT_GT (block.getMagnitude (0, 256), 0.0f);
     const double heardSeconds = (double) block.getSample (0, 255) * frames / rate;
     EXPECT_NEAR (heardSeconds, seconds + 20.0 * 256.0 / 48000.0, 0.02);
+}
+
+//==============================================================================
+// Device rates. A piece counts in its own samples on every device: a start at a bar and a
+// loop over bars land on the same samples of a 44.1 kHz piece at 44.1, 48 and 96 kHz.
+namespace
+{
+struct Heard
+{
+    std::vector<double> frames; // the piece frame at the end of each block at full level
+    int wraps = 0;
+    double lowest = 1.0e12, highest = -1.0, worstLag = 0.0;
+};
+
+Heard listen (PlaybackEngine& engine, BlockHarness<PlaybackEngine>& h, double scale, int blocks)
+{
+    Heard heard;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const bool idleBefore = engine.getFadeState() == 0;
+        h.block();
+        if (! (idleBefore && engine.getFadeState() == 0 && h.peak() > 0.0f))
+            continue;
+
+        const double frame = (double) h.last() * scale;
+        if (! heard.frames.empty() && frame < heard.frames.back())
+            ++heard.wraps;
+        heard.frames.push_back (frame);
+        heard.lowest = std::min (heard.lowest, frame);
+        heard.highest = std::max (heard.highest, frame);
+        // What is heard is what the position says, up to the resampler's delay.
+        heard.worstLag = std::max (heard.worstLag, std::abs ((double) engine.getPosition() - frame));
+    }
+    return heard;
+}
+} // namespace
+
+TEST (PlaybackEngineDevice, BarStartsAndLoopsLandOnTheSamePieceSamplesAtEveryDeviceRate)
+{
+    constexpr juce::int64 bar = 44100; // one-second bars of a 44.1 kHz piece
+    const double frames = 8.0 * (double) bar;
+    GeneratedPiece piece;
+    piece.addStem ("001_ramp.wav", (juce::int64) frames, GeneratedPiece::ramp (frames), 2, 32);
+
+    for (double deviceRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (deviceRate) + " Hz device");
+        // The resampler delays by a few samples; a block of the device, in piece samples.
+        const double tolerance = 16.0, blockFrames = blockSize * 44100.0 / deviceRate;
+
+        InstrumentMapper::getInstance();
+        resetMixTree();
+        PlaybackEngine engine;
+        engine.setOfflineRendering (true);
+        engine.prepare (blockSize, deviceRate);
+        engine.loadFolder (piece.audioFolder(), {});
+        BlockHarness<PlaybackEngine> h (engine, blockSize);
+        EXPECT_EQ (engine.getLength(), (juce::int64) frames);
+        EXPECT_EQ (engine.getPieceSampleRate(), 44100.0);
+        EXPECT_NEAR (engine.getDurationSeconds(), 8.0, 1.0e-9);
+
+        // A start at bar 3, sought the way the render tool and the bar buttons seek: the
+        // first block at full level plays the bar's samples, a few blocks in.
+        engine.requestSeek (3 * bar, true, true);
+        for (int i = 0; i < 8; ++i)
+            h.block();
+        EXPECT_EQ (engine.getPosition(), 3 * bar);
+        engine.play();
+        const auto start = listen (engine, h, frames, 40);
+        ASSERT_FALSE (start.frames.empty());
+        EXPECT_GE (start.frames.front(), 3.0 * (double) bar);
+        EXPECT_LE (start.frames.front(), 3.0 * (double) bar + 16.0 * blockFrames);
+        EXPECT_LT (start.worstLag, tolerance);
+
+        // A loop over bars 2 and 3, played for three passes and more: every pass plays
+        // those bars from their first sample to the last block before bar 4.
+        engine.setLoopRange (2.0 * (double) bar / frames, 4.0 * (double) bar / frames);
+        engine.setLoopEnabled (true);
+        engine.play();
+        const auto loop = listen (engine, h, frames, (int) (7.0 * deviceRate / blockSize));
+        EXPECT_GE (loop.wraps, 3);
+        EXPECT_GE (loop.lowest, 2.0 * (double) bar - tolerance);
+        EXPECT_LE (loop.lowest, 2.0 * (double) bar + 16.0 * blockFrames);
+        EXPECT_GE (loop.highest, 4.0 * (double) bar - 3.0 * blockFrames);
+        EXPECT_LE (loop.highest, 4.0 * (double) bar + blockFrames + tolerance);
+        EXPECT_LT (loop.worstLag, tolerance);
+        engine.unload();
+    }
 }

@@ -84,6 +84,34 @@ def check_any_loop(render_tool, piece, work, first, last, extra):
     return 0
 
 
+def check_device_rates(render_tool, piece, work):
+    """On 48 and 96 kHz devices the loop over bars 2 to 4 still plays frames 88 200 to
+    176 400 of the 44.1 kHz piece: the resampled output rises by 44 100 / RATE frames a
+    sample, and its extremes at full level are the loop's ends, within a block."""
+    for device in (48000, 96000):
+        out = work / f"loop-{device}.wav"
+        subprocess.run([render_tool, str(piece), str(out), "--sample-rate", str(device), "--loop", "2", "4",
+                        "--seconds", "8"], check=True, stdout=subprocess.DEVNULL)
+        source = read_render(out) / SCALE
+        # At full level each output sample is STEP frames past the one before; in a fade
+        # the gain's own slope, times frames in the tens of thousands, dwarfs that.
+        step = RATE / device
+        slope = np.diff(source)
+        steady = np.abs(slope - step) < 0.01
+        full = np.flatnonzero(steady[:-1] & steady[1:]) + 1
+        if len(full) < device:
+            print(f"FAIL: {device} Hz: hardly anything played at full level")
+            return 1
+        low, high = source[full].min(), source[full].max()
+        block = BLOCK * step
+        if not (88200 - 16 <= low <= 88200 + 16 * block and 176400 - 3 * block <= high <= 176400 + block + 16):
+            print(f"FAIL: {device} Hz: the loop over bars 2 to 4 played frames {low:.0f} to {high:.0f}, "
+                  f"not 88200 to 176400")
+            return 1
+        print(f"{device} Hz: the loop over bars 2 to 4 plays frames {low:.0f} to {high:.0f}")
+    return 0
+
+
 def main():
     render_tool, work = sys.argv[1], pathlib.Path(sys.argv[2])
     piece = work / "Loop_Test_Bars.qnt"
@@ -137,6 +165,9 @@ def main():
         print(f"FAIL: --start-bar 5 played frame {heard[first_full]:.1f} at output frame {first_full}")
         return 1
     print("--start-bar 5 starts exactly at frame 220500")
+
+    if check_device_rates(render_tool, piece, work):
+        return 1
 
     for first, last, extra in [(0, 2, []), (5, BARS, []), (2, 4, ["--block-sizes", "64,700,512,1500,333,9000"]),
                                (0, 3, ["--block-sizes", "128,4096,17"]), (6, BARS, ["--block-sizes", "2048,100,513"])]:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "transport/BarNavigator.h"
-#include "audio/DeviceSampleRate.h"
+#include "audio/PieceSampleRate.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ TEST (BarNavigator, PositionsToBarsAndBack)
     for (auto [position, start] : next)
         EXPECT_EQ (bars.nextBarStart (position), start) << position;
 
-    DeviceSampleRate::set (44100);
+    PieceSampleRate::set (44100);
     EXPECT_EQ (bars.previousBarStart (100000), 0);
     EXPECT_EQ (bars.previousBarStart (130000), 88200);
     EXPECT_EQ (bars.previousBarStart (88200), 0);

@@ -2,7 +2,7 @@
 
 #include "audio/InstrumentMapper.h"
 #include "transport/BarNavigator.h"
-#include "audio/DeviceSampleRate.h"
+#include "audio/PieceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
 #include "../support/BlockHarness.h"
 #include "../support/GeneratedPiece.h"

@@ -6,7 +6,7 @@
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "transport/BarNavigator.h"
-#include "audio/DeviceSampleRate.h"
+#include "audio/PieceSampleRate.h"
 #include "transport/InstrumentPlayer.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
@@ -23,7 +23,7 @@ struct LoopWorld
 
     explicit LoopWorld (std::initializer_list<double> barSeconds)
     {
-        DeviceSampleRate::set (rate);
+        PieceSampleRate::set (rate);
         InstrumentMapper::getInstance();
         player = InstrumentPlayer::getInstance();
         player->getEngine().setOfflineRendering (true);
