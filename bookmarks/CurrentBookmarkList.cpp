@@ -255,8 +255,7 @@ void CurrentBookmarkList::askExportList()
     if (! hasCurrentList())
         return;
     chooser = std::make_unique<juce::FileChooser> ("Select a directory", juce::File(), "*.qntl");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                          [this] (const juce::FileChooser& c) {
+    chooser->launchAsync (exportChooserFlags, [this] (const juce::FileChooser& c) {
         const auto chosen = c.getResult();
         if (chosen == juce::File())
             return;

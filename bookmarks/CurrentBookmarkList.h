@@ -95,6 +95,9 @@ public:
                                      juce::String* why = nullptr);
 
     static constexpr const char* listExtension = ".qntl";
+    /** The export chooser: one file to save, asking before it replaces one that exists. */
+    static constexpr int exportChooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                              | juce::FileBrowserComponent::warnAboutOverwriting;
 
 private:
     class ImportJob;

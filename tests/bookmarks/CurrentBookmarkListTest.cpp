@@ -415,6 +415,26 @@ TEST (CurrentBookmarkList, AnExportHoldsOnlyTheListsOwnFiles)
     EXPECT_EQ (treeOf (CurrentBookmarkList::listFolder ("Copy")), names);
 }
 
+TEST (CurrentBookmarkList, TheExportChooserSavesOneFileAndAsksBeforeReplacingOne)
+{
+    struct Case
+    {
+        int flag;
+        bool wanted;
+        const char* name;
+    };
+    const Case cases[] = {
+        { juce::FileBrowserComponent::saveMode, true, "save mode" },
+        { juce::FileBrowserComponent::canSelectFiles, true, "files" },
+        { juce::FileBrowserComponent::warnAboutOverwriting, true, "a warning before an existing file is replaced" },
+        { juce::FileBrowserComponent::openMode, false, "open mode" },
+        { juce::FileBrowserComponent::canSelectDirectories, false, "folders" },
+        { juce::FileBrowserComponent::canSelectMultipleItems, false, "several items" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ ((CurrentBookmarkList::exportChooserFlags & c.flag) != 0, c.wanted) << c.name;
+}
+
 TEST (CurrentBookmarkList, TheImportWorksOnAWorkerAndEndsOnTheMessageThread)
 {
     ListWorld w;
