@@ -29,17 +29,56 @@ void setValue (juce::XmlElement& parent, const char* key, const juce::String& va
     element->setAttribute ("value", value);
 }
 
-juce::String playableProblem (const juce::File& file)
+/** The format that reads the recording by its content: the one its extension names is
+    tried first, then every other. Null when none reads it. */
+juce::AudioFormat* formatReading (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return "\"" + file.getFileName() + "\" is not an audio file that can be played.";
+    auto* named = formats.findFormatForFileExtension (file.getFileExtension());
+    juce::Array<juce::AudioFormat*> order;
+    if (named != nullptr)
+        order.add (named);
+    for (auto* format : formats)
+        order.addIfNotAlreadyThere (format);
 
-    const auto checked = AudioFileCheck::check (file, *reader);
+    for (auto* format : order)
+    {
+        auto in = file.createInputStream();
+        if (in == nullptr)
+            return nullptr;
+        if (std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (in.release(), true)) != nullptr)
+            return format;
+    }
+    return nullptr;
+}
+
+/** The extension the stored copy takes: the player picks a file's reader by its extension,
+    so it must name the format that read the recording. The recording's own extension is
+    kept when it does ("take.aif" stays ".aif"); otherwise the format's first one (a FLAC
+    recording named "take.wav" is stored as ".flac"). */
+juce::String storedExtension (juce::AudioFormatManager& formats, juce::AudioFormat& format, const juce::File& source)
+{
+    juce::StringArray candidates (source.getFileExtension());
+    candidates.addArray (format.getFileExtensions());
+    for (const auto& extension : candidates)
+        if (extension.startsWithChar ('.') && formats.findFormatForFileExtension (extension) == &format)
+            return extension;
+    return {};
+}
+
+/** Opens the stored copy as the player will, by its extension, and checks it can be played;
+    the problem is told with the recording's own name. */
+juce::String playableProblem (juce::AudioFormatManager& formats, const juce::File& stored, const juce::File& source)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (auto* format = formats.findFormatForFileExtension (stored.getFileExtension()))
+        if (auto in = stored.createInputStream())
+            reader.reset (format->createReaderFor (in.release(), true));
+    if (reader == nullptr)
+        return "\"" + source.getFileName() + "\" is not an audio file that can be played.";
+
+    const auto checked = AudioFileCheck::check (stored, *reader);
     if (! checked.accepted)
-        return "\"" + file.getFileName() + "\" cannot be played: " + checked.reason;
+        return "\"" + source.getFileName() + "\" cannot be played: " + checked.reason;
     return {};
 }
 
@@ -178,9 +217,13 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     if (progress.setProgress)
         progress.setProgress (-1.0);
 
-    if (auto problem = playableProblem (request.source); problem.isNotEmpty())
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto* format = formatReading (formats, request.source);
+    const auto extension = format != nullptr ? storedExtension (formats, *format, request.source) : juce::String();
+    if (extension.isEmpty())
     {
-        result.error = problem;
+        result.error = "\"" + request.source.getFileName() + "\" is not an audio file that can be played.";
         return result;
     }
 
@@ -232,10 +275,16 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     }
 
     status ("copying audio");
-    const auto audio = SafePath::join (audioFolder, "audio" + request.source.getFileExtension());
+    const auto audio = SafePath::join (audioFolder, "audio" + extension);
     if (! copyInChunks (request.source, audio, progress, stopped, result.error))
     {
         result.cancelled = stopped;
+        undo();
+        return result;
+    }
+    if (auto problem = playableProblem (formats, audio, request.source); problem.isNotEmpty())
+    {
+        result.error = problem;
         undo();
         return result;
     }

@@ -6,7 +6,8 @@
 
 /** Turns one stereo recording into a new piece of the user library:
 
-        UserLib/COMPOSER/NAME.qnt/Audio Files/audio.EXT   the recording, unchanged
+        UserLib/COMPOSER/NAME.qnt/Audio Files/audio.EXT   the recording, unchanged; EXT
+                                                          names the format that reads it
                                  /Contents/PkgInfo
                                  /QuinMeta.qntb           the default metadata + INSTALL
                                  /Composer.png            the default composer picture
@@ -15,8 +16,10 @@
     and writes the new piece's metadata as text (the default document, the composer, the
     user-library flag and stored-sample mode 1), so that nothing of the open piece, and
     nothing of the metadata store, is touched. build() does the file work only and may run
-    on a worker: it checks the recording can be played, that the disk has room, copies it
-    in chunks while polling for cancellation, and writes the prepared files. A build that
+    on a worker: it finds the format that reads the recording by its content, checks that
+    the disk has room, copies it in chunks while polling for cancellation under the
+    extension of that format (the player chooses a reader by the extension), checks the copy
+    plays as the player will open it, and writes the prepared files. A build that
     fails or is cancelled removes what it made, and only that: its own piece folder, and
     the composer folder when it made it and nothing else arrived in it meanwhile; a
     finished one returns the folder.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/InstrumentMapper.h"
+#include "audio/InstrumentTrack.h"
 #include "audio/PlaybackEngine.h"
 #include "audio/StoredAudioEncoder.h"
 #include "core/SafeXml.h"
@@ -57,6 +58,18 @@ struct ImportWorld
         return names;
     }
 };
+
+juce::File writeWith (juce::AudioFormat& format, const juce::File& file, juce::int64 frames)
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (file.createOutputStream().release(), 44100.0, 2,
+                                                                             16, {}, 0));
+    juce::AudioBuffer<float> chunk (2, (int) frames);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < (int) frames; ++i)
+            chunk.setSample (c, i, (float) std::sin (0.01 * i + c) * 0.5f);
+    writer->writeFromAudioSampleBuffer (chunk, 0, (int) frames);
+    return file;
+}
 
 const juce::XmlElement* valueOf (const juce::XmlElement& root, const char* parent, const char* key)
 {
@@ -293,4 +306,49 @@ TEST (StereoImport, ACancelledImportRemovesOnlyWhatItMade)
     EXPECT_EQ (LibraryPaths::pieceFolder ({ true, "Clara", "Other take" }).getChildFile ("Audio Files/audio.wav").loadFileAsString(),
                "another recording");
     EXPECT_EQ (LibraryPaths::listPieces (true, "Clara").joinIntoString ("|"), "Other take");
+}
+
+// The player chooses a file's reader by its extension, while a recording is read by its
+// content: a recording whose name does not say its format is stored under the extension of
+// the format that read it, so the new piece plays.
+TEST (StereoImport, TheStoredCopyIsNamedAfterTheFormatThatReadsIt)
+{
+    ImportWorld w;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    struct Case
+    {
+        const char* recording;
+        juce::AudioFormat& format;
+        const char* stored;
+    };
+    const Case cases[] = {
+        { "flac named wav.wav", flac, "audio.flac" },
+        { "wav named flac.flac", wav, "audio.wav" },
+        { "aiff named ogg.ogg", aiff, "audio.aiff" },
+        { "aiff short.aif", aiff, "audio.aif" },
+        { "flac upper.FLAC", flac, "audio.FLAC" },
+        { "plain wav.wav", wav, "audio.wav" },
+    };
+    constexpr juce::int64 frames = 30000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.recording);
+        const auto source = writeWith (c.format, w.recordings.getChildFile (c.recording), frames);
+        const auto result = ImportWorld::import (source, "Me");
+        ASSERT_TRUE (result.succeeded()) << result.error;
+
+        const auto audio = result.pieceFolder.getChildFile ("Audio Files");
+        EXPECT_EQ (w.everythingUnder (audio), juce::StringArray (c.stored));
+        juce::MemoryBlock copied, original;
+        audio.getChildFile (c.stored).loadFileAsData (copied);
+        source.loadFileAsData (original);
+        EXPECT_EQ (copied, original) << "the recording is stored as it came";
+
+        InstrumentTrack track (audio.getChildFile (c.stored), 1);
+        EXPECT_TRUE (track.hasReader()) << track.getRefusal();
+        EXPECT_EQ (track.getLength(), frames);
+    }
 }
