@@ -225,6 +225,8 @@ void QuinMenuBarComponent::showBookmarkMenu()
     // A menu still open (its row was just deleted) goes before the new one comes.
     juce::PopupMenu::dismissAllActiveMenus();
     auto menu = buildBookmarkMenu();
+    if (onBookmarkMenuShown)
+        onBookmarkMenuShown (menu);
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return; // no screen to show it on
     juce::Component::SafePointer<QuinMenuBarComponent> self (this);
@@ -342,16 +344,18 @@ void QuinMenuBarComponent::onBookmarkMenuResult (int result)
 }
 
 //==============================================================================
-void QuinMenuBarComponent::confirmDeleteFromPiece (const Bookmark& bookmark)
+void QuinMenuBarComponent::confirmDeleteFromPiece (const Bookmark& bookmark, std::function<void()> answered)
 {
     if (bookmark.file == juce::File())
         return;
 
     juce::Component::SafePointer<QuinMenuBarComponent> self (this);
-    auto done = [self] {
+    auto done = [self, answered] {
         CurrentBookmarkList::getInstance()->reloadList();
         if (self != nullptr)
             self->refreshTab();
+        if (answered)
+            answered();
     };
 
     if (CurrentBookmarkList::findListCopies (bookmark.file.getFileName()).isEmpty())
@@ -414,9 +418,16 @@ void QuinMenuBarComponent::actionListenerCallback (const juce::String& message)
     {
         const auto bookmark = BookmarksManager::getInstance()->pieceBookmark (index);
         juce::PopupMenu::dismissAllActiveMenus();
+        // The menu comes back once the dialogs are answered, showing what is left.
+        juce::Component::SafePointer<QuinMenuBarComponent> self (this);
+        auto reopen = [self] {
+            if (self != nullptr)
+                self->showBookmarkMenu();
+        };
         if (bookmark.file != juce::File())
-            confirmDeleteFromPiece (bookmark);
-        showBookmarkMenu();
+            confirmDeleteFromPiece (bookmark, reopen);
+        else
+            reopen();
     }
     else if (command == deleteFromListAction)
     {

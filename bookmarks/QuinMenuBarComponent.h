@@ -37,8 +37,12 @@ public:
     juce::PopupMenu buildBookmarkMenu();
     void showBookmarkMenu();
     void onBookmarkMenuResult (int result);
+    /** Told of each bookmark menu showBookmarkMenu builds, before it is shown. */
+    std::function<void (const juce::PopupMenu&)> onBookmarkMenuShown;
 
-    void confirmDeleteFromPiece (const Bookmark& bookmark);
+    /** The deletion dialogs for a piece bookmark; answered, when given, is called once the
+        user has answered and the deletion (if any) is done. */
+    void confirmDeleteFromPiece (const Bookmark& bookmark, std::function<void()> answered = {});
     /** The list chooser; done gets the chosen list's position, or -1. */
     void chooseList (std::function<void (int)> done);
     void saveCurrentToList();

@@ -249,6 +249,68 @@ TEST (QuinMenuBar, DeletingAPieceBookmarkAsksAsItsCopiesRequire)
     juce::PopupMenu::dismissAllActiveMenus();
 }
 
+TEST (QuinMenuBar, ARowsDeleteButtonBringsTheMenuBackOnlyOnceTheDialogIsAnswered)
+{
+    BarWorld w;
+    w.open();
+    w.bookmark ("Alone");
+    const auto shared = w.bookmark ("Shared");
+    w.lists->createNamedList ("Etudes", false);
+    w.lists->addToList (w.lists->readListNames().indexOf ("Etudes"), shared);
+
+    // Dialogs that stay open until the test answers them.
+    struct Pending : ScriptedDialogs
+    {
+        Answer held;
+        void confirm (const juce::String& title, const juce::String&, Answer answer) override
+        {
+            asked.add ("confirm: " + title);
+            held = std::move (answer);
+        }
+        void yesNoCancel (const juce::String& title, const juce::String&, Answer answer) override
+        {
+            asked.add ("yesNoCancel: " + title);
+            held = std::move (answer);
+        }
+    } pending;
+
+    juce::StringArray shown;
+    w.bar->onBookmarkMenuShown = [&shown] (const juce::PopupMenu& menu) { shown.add (describeMenu (menu)); };
+
+    struct Case
+    {
+        const char* name;
+        int answer; // 1 yes (or OK), 2 no: only from the piece, 0 cancel
+        bool staysInThePiece;
+    };
+    const Case cases[] = {
+        { "Alone", 0, true },
+        { "Alone", 1, false },
+        { "Shared", 0, true },
+        { "Shared", 2, false },
+    };
+    for (const auto& c : cases)
+    {
+        // The delete button of the row, in the menu as it was shown.
+        const int row = w.manager->listPieceBookmarks().indexOf (c.name);
+        ASSERT_GE (row, 0) << c.name;
+        shown.clear();
+        pending.held = nullptr;
+        w.bar->actionListenerCallback (juce::String (QuinMenuBarComponent::deleteFromPieceAction) + "-" + juce::String (row));
+
+        ASSERT_TRUE (pending.held != nullptr) << c.name;
+        EXPECT_TRUE (shown.isEmpty()) << c.name << ": the menu came back over the dialog";
+        pending.held (c.answer);
+        ASSERT_EQ (shown.size(), 1) << c.name;
+        const auto piece = shown[0].fromFirstOccurrenceOf ("## Piece Bookmarks\n", false, false).upToFirstOccurrenceOf ("---", false, false);
+        EXPECT_EQ (piece.contains ("] " + juce::String (c.name) + "\n"), c.staysInThePiece) << c.name << " " << c.answer << "\n" << shown[0];
+    }
+    EXPECT_EQ (pending.asked.joinIntoString ("|"), "confirm: Delete Bookmark Alone?|confirm: Delete Bookmark Alone?|"
+                                                   "yesNoCancel: You are going to delete Shared from the current piece.|"
+                                                   "yesNoCancel: You are going to delete Shared from the current piece.");
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
 TEST (QuinMenuBar, TheListChooserAddsTheCurrentBookmarkToTheChosenList)
 {
     BarWorld w;
