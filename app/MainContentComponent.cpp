@@ -66,12 +66,6 @@ MainContentComponent::~MainContentComponent()
         loader->setEngine (nullptr);
     if (auto* player = InstrumentPlayer::getInstanceWithoutCreating())
         removeChildComponent (player);
-    if (menuBar != nullptr)
-    {
-        removeKeyListener (menuBar.get());
-        if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
-            views->removeKeyListener (menuBar.get());
-    }
     menuBar.reset();
     // Texts typed into the drawer are kept at quit.
     if (drawer != nullptr)
@@ -241,18 +235,15 @@ void MainContentComponent::setUp()
     // The views window (stage and mixer, whose timer computes the levels) exists from here.
     ControllerWindowsContainer::getInstance()->addKeyListener (this);
 
+    // Added last, so it is asked first: keyPressed hands each key to the section keys, the
+    // menu bar and this window's own, in that order, here and in the views window.
     setWantsKeyboardFocus (true);
     addKeyListener (this);
     InstrumentMapper::getInstance();
-    addKeyListener (&sectionShortcuts);
 
-    // Added last, so its shortcuts are asked first.
     menuBar = std::make_unique<QuinMenuBarComponent>();
     addAndMakeVisible (*menuBar);
-    addKeyListener (menuBar.get());
     menuBar->getLibraryMenu().openStore = [this] { storeWindows->showStore(); };
-    // Its shortcuts work while the views window has the keyboard too.
-    ControllerWindowsContainer::getInstance()->addKeyListener (menuBar.get());
     resized();
 
     storeWindows->start();
@@ -389,8 +380,15 @@ void MainContentComponent::userTriedToCloseWindow()
 }
 
 //==============================================================================
-bool MainContentComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool MainContentComponent::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
+    // The section keys go first: they are the top row by its position, and on some layouts
+    // that row types one of the menu bar's keys (the sixth key types "-" on a French
+    // keyboard). The bar's bookmark steps keep the keypad and the tab's arrows there.
+    if (sectionShortcuts.keyPressed (key, origin))
+        return true;
+    if (menuBar != nullptr && menuBar->keyPressed (key, origin))
+        return true;
     return keyPressed (key);
 }
 

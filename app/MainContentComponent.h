@@ -80,6 +80,10 @@ public:
     TiroirComponent* getDrawer() const noexcept { return drawer.get(); }
     float getDrawerOpenness() const noexcept { return drawerOpenness; }
 
+    /** The section keys this window and the views window answer, asked before the menu
+        bar's keys and the window's own. */
+    SectionShortcuts& getSectionShortcuts() noexcept { return sectionShortcuts; }
+
     /** The application's menu, shown on a right click on the window. Not owned. */
     void setMainMenu (NativeMenuBarModel* model) noexcept { mainMenu = model; }
 

@@ -35,7 +35,7 @@ bool SectionShortcuts::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (shortcut == 0)
     {
         const auto direct = shortcutFor (code, {});
-        shortcut = direct != 0 ? direct : shortcutFor (code, KeyboardLayout::topRow());
+        shortcut = direct != 0 ? direct : shortcutFor (code, currentLayout ? currentLayout() : std::vector<RowCharacters>());
     }
 
     if (shortcut == 0)

@@ -4,6 +4,8 @@
 
 #include "app/KeyboardLayout.h"
 
+#include <functional>
+
 /** The section shortcuts of the catalogue, on the keyboard of a window: the top-row keys
     1 to 0 and A solo a section (0 clears every solo), and with Alt mute it (Alt+0 clears
     every mute).
@@ -21,6 +23,10 @@ public:
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     using RowCharacters = KeyboardLayout::RowCharacters;
+
+    /** The top row of the current layout, unshifted and shifted: the window system's
+        unless replaced (tests give a layout of their own). */
+    std::function<std::vector<RowCharacters>()> currentLayout = [] { return KeyboardLayout::topRow(); };
 
     /** '1' to '9', '0' or 'A' for a key code, given the rows of the current layout; 0 when
         the key is none of them. */

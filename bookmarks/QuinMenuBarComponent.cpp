@@ -496,12 +496,17 @@ bool QuinMenuBarComponent::keyPressed (const juce::KeyPress& key, juce::Componen
             self->refreshTab();
     };
 
-    if (is ('-', 0))
+    // The keypad's minus and plus step as "-" and "=" do, for the layouts whose top row
+    // types one of those (a French keyboard's sixth key types "-"): the top row's keys are
+    // the sections' there. JUCE's X11 peer gives the keypad's keys as the keysyms "hyphen"
+    // and "plus" rather than as its numberPad codes.
+    constexpr int keypadMinusOnX11 = 0xAD;
+    if (is ('-', 0) || is (juce::KeyPress::numberPadSubtract, 0) || is (keypadMinusOnX11, 0))
     {
         stepBookmark (true);
         return true;
     }
-    if (is ('=', 0))
+    if (is ('=', 0) || is (juce::KeyPress::numberPadAdd, 0) || is ('+', 0))
     {
         stepBookmark (false);
         return true;

@@ -10,7 +10,9 @@
 /** The player's menu bar: the library button (composer / title of the open piece) with
     the library menu, the logo, and the bookmark tab with the bookmark menu and the arrows
     that step through the open piece's bookmarks or the current list. It also answers the
-    bookmark shortcuts of the windows it is registered with as a key listener.
+    bookmark shortcuts of the windows that hand it their keys: "-" and the keypad's minus
+    step forward, "=" and the keypad's plus back. Those windows ask their section keys
+    first, so a top row that types "-" (a French keyboard's) keeps its section.
 
     Menu ids: the commands 1 to 9; then one range each for the open piece's bookmarks, the
     lists and the current list's bookmarks, wide enough that they never meet (a range

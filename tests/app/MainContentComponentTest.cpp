@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MainContentComponent.h"
+#include "audio/InstrumentMapper.h"
+#include "bookmarks/BookmarksManager.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "transport/InstrumentPlayer.h"
@@ -141,6 +143,59 @@ TEST (MainContentComponent, TheDrawerSlidesOpenAndTheWindowFollowsIt)
     pumpUntil ([&] { return window->getDrawerOpenness() <= 0.0f; });
     EXPECT_FALSE (drawer->isVisible());
     EXPECT_EQ (window->getHeight(), 150);
+
+    MainContentComponent::deleteInstance();
+}
+
+TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
+{
+    Library library;
+    const PieceId harpPiece { false, "Ravel", "Ravel_Harp_Piece" };
+    GeneratedPiece::writeSimplePiece (LibraryPaths::pieceFolder (harpPiece), 44100, "063_harp", true);
+    auto* window = MainContentComponent::getInstance();
+    auto* loader = GlobalPieceLoader::getInstance();
+    loader->openPiece (harpPiece);
+    auto* manager = BookmarksManager::getInstance();
+    for (const auto* name : { "B second", "A first" })
+        manager->createBookmarkFile (BookmarksManager::newBookmarkFile (loader->bookmarkFolder(), name));
+    manager->clearCurrentBookmark();
+    auto* harps = InstrumentMapper::getInstance()->findInstrument ("063")->getParent()->getParent();
+    ASSERT_FALSE (harps->isSolo());
+
+    // The top rows as the window system gives them: the French one types & é " ' ( - è _ ç à.
+    using Row = SectionShortcuts::RowCharacters;
+    const std::vector<Row> french { Row { '&', 0xE9, '"', '\'', '(', '-', 0xE8, '_', 0xE7, 0xE0 },
+                                    Row { '1', '2', '3', '4', '5', '6', '7', '8', '9', '0' } };
+    const std::vector<Row> us { Row { '1', '2', '3', '4', '5', '6', '7', '8', '9', '0' },
+                                Row { '!', '@', '#', '$', '%', '^', '&', '*', '(', ')' } };
+
+    // Each key as the window system hands it to the player window, in turn.
+    struct Step
+    {
+        const std::vector<Row>* layout;
+        int keyCode;
+        bool harpsSoloed;
+        const char* bookmark;
+    };
+    const Step steps[] = {
+        { &french, '-', true, "" }, // the sixth key: the harps, the sixth section
+        { &french, '-', false, "" },
+        { &french, 0xAD, false, "A first" }, // the keypad's minus, as JUCE's X11 peer names it
+        { &french, 0xAD, false, "B second" },
+        { &french, '+', false, "A first" }, // the keypad's plus
+        { &french, '=', false, "B second" },
+        { &french, juce::KeyPress::numberPadSubtract, false, "A first" },
+        { &french, '6', true, "A first" }, // a digit (the keypad's) counts in every layout
+        { &us, '6', false, "A first" },
+        { &us, '-', false, "B second" }, // not a top-row key here: the bookmarks'
+    };
+    for (const auto& step : steps)
+    {
+        window->getSectionShortcuts().currentLayout = [layout = step.layout] { return *layout; };
+        EXPECT_TRUE (window->keyPressed (juce::KeyPress (step.keyCode), window)) << step.keyCode;
+        EXPECT_EQ (harps->isSolo(), step.harpsSoloed) << step.keyCode;
+        EXPECT_EQ (manager->getCurrentBookmark().name, step.bookmark) << step.keyCode;
+    }
 
     MainContentComponent::deleteInstance();
 }
