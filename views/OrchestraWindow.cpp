@@ -299,7 +299,11 @@ void OrchestraWindow::resized()
     VisualisationWindow::resized();
     // Stretched once per size rather than on every repaint of a glowing tile.
     if (background.isValid() && ! getLocalBounds().isEmpty())
+    {
         scaledBackground = background.rescaled (getWidth(), getHeight(), juce::Graphics::highResamplingQuality);
+        // The logo stands on the curtain at the top of the picture.
+        setLogoBackdrop (scaledBackground.getClippedImage (getLogoBounds()));
+    }
     stageArea.setBounds (10, 10, getWidth() - 20, getHeight() - 20);
     grid.setStageWidth (stageArea.getWidth());
     for (auto* list : { &tiles, &copies })

@@ -3,6 +3,8 @@
 #include "localisation/Captions.h"
 #include "resources/Resources.h"
 
+#include <cmath>
+
 namespace
 {
 bool stageWanted = true;
@@ -14,15 +16,49 @@ VisualisationWindow*& slotFor (VisualisationWindow::Role role)
 {
     return role == VisualisationWindow::Role::stage ? stageView : mixerView;
 }
+
+/** Relative luminance of a colour, 0 (black) to 1 (white), as contrast ratios use it. */
+double luminance (juce::Colour c)
+{
+    auto linear = [] (juce::uint8 channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+/** The logo picture with its lettering in tone: everything but the orange emblem, each
+    pixel keeping its coverage. */
+juce::Image withLettering (const juce::Image& picture, juce::Colour tone)
+{
+    auto image = picture.convertedToFormat (juce::Image::ARGB);
+    image.duplicateIfShared();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (pixel.getAlpha() != 0 && (int) pixel.getRed() - (int) pixel.getBlue() < 100)
+                image.setPixelAt (x, y, tone.withAlpha (pixel.getAlpha()));
+        }
+    return image;
+}
 } // namespace
 
 VisualisationWindow::VisualisationWindow (Role r, const juce::String& switchCaptionKey, int timerId)
-    : role (r), switchTimerId (timerId)
+    : role (r),
+      switchTimerId (timerId),
+      logoPicture (getResourceImage (currentLanguage() != 0 ? "logoOrchestraFr_png" : "logoOrchestra_png")),
+      tonedLogo (logoPicture)
 {
     slotFor (role) = this;
 
-    logo.setImage (getResourceImage (currentLanguage() != 0 ? "logoOrchestraFr_png" : "logoOrchestra_png"),
-                   juce::RectanglePlacement::centred);
+    logo.setImage (tonedLogo, juce::RectanglePlacement::centred);
     logo.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logo);
 
@@ -59,9 +95,49 @@ VisualisationWindow* VisualisationWindow::getView (Role r) noexcept
 void VisualisationWindow::resized()
 {
     const int w = getWidth();
-    logo.setBounds ((w - 90) / 2, 10, 90, 30);
-    switchButton.setBounds (w - 90, 10, 80, 24);
+    // Large enough for the subtitle under the name to be read, within the header.
+    logo.setBounds ((w - logoWidth) / 2, 8, logoWidth, logoHeight);
+    showLogo();
+    // As wide as its caption needs in the language, beside its picture; its right edge stays.
+    switchButton.changeWidthToFitText (24);
+    switchButton.setTopRightPosition (w - 10, 10);
     closeButton.setBounds (10, 10, 15, 15);
+}
+
+void VisualisationWindow::setLogoBackdrop (const juce::Image& backdrop)
+{
+    if (! backdrop.isValid() || ! logoPicture.isValid())
+        return;
+
+    auto darkest = juce::Colours::white, lightest = juce::Colours::black;
+    for (int y = 0; y < backdrop.getHeight(); ++y)
+        for (int x = 0; x < backdrop.getWidth(); ++x)
+        {
+            const auto pixel = backdrop.getPixelAt (x, y);
+            if (luminance (pixel) < luminance (darkest))
+                darkest = pixel;
+            if (luminance (pixel) > luminance (lightest))
+                lightest = pixel;
+        }
+
+    auto worst = [&] (juce::Colour tone) { return juce::jmin (contrastRatio (tone, darkest), contrastRatio (tone, lightest)); };
+    const bool light = worst (juce::Colour (lightLettering)) > worst (juce::Colour (darkLettering));
+    if (light == lightLogo)
+        return;
+    lightLogo = light;
+    tonedLogo = light ? withLettering (logoPicture, juce::Colour (lightLettering)) : logoPicture;
+    showLogo();
+}
+
+void VisualisationWindow::showLogo()
+{
+    if (! tonedLogo.isValid() || logo.getBounds().isEmpty())
+        return;
+    // Drawn straight from the large picture, the thin strokes of the subtitle break up.
+    const auto placed = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                            .appliedTo (tonedLogo.getBounds(), logo.getLocalBounds());
+    logo.setImage (tonedLogo.rescaled (placed.getWidth(), placed.getHeight(), juce::Graphics::highResamplingQuality),
+                   juce::RectanglePlacement::centred);
 }
 
 void VisualisationWindow::buttonClicked (juce::Button* button)
