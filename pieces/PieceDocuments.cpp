@@ -2,26 +2,104 @@
 
 #include "core/FolderListing.h"
 #include "core/OutsideFile.h"
+#include "core/RegularFileStream.h"
 #include "core/SafePath.h"
 #include "pieces/PieceInfo.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-bool PieceDocuments::copyWhole (const juce::File& source, const juce::File& target)
+namespace
 {
-    if (! OutsideFile::isRegularFile (source) || ! source.copyFileTo (target))
-    {
-        target.deleteFile();
+/** Renames without replacing a file that took the name meanwhile; false with errno
+    EEXIST when the name is taken. */
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName(), target = to.getFullPathName();
+    if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
-    }
-    if (target.getSize() != source.getSize())
+
+    // A file system that cannot refuse to replace: a hard link is refused on a taken name.
+    if (::link (source.toRawUTF8(), target.toRawUTF8()) == 0)
     {
-        target.deleteFile();
-        return false;
+        ::unlink (source.toRawUTF8());
+        return true;
     }
-    // A document is never a program, whatever permissions it came with.
-    target.setExecutePermission (false);
-    return true;
+    if (errno == EEXIST)
+        return false;
+    // Nor links: the name was free when it was chosen, a moment ago.
+    return ::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
+}
+
+bool copyChunks (juce::InputStream& in, juce::int64 total, juce::OutputStream& out, const PieceDocuments::CopyControl& control)
+{
+    auto stopped = [&] { return control.shouldStop && control.shouldStop(); };
+    juce::HeapBlock<char> buffer ((size_t) PieceDocuments::copyChunkBytes);
+    juce::int64 copied = 0;
+    while (copied < total)
+    {
+        if (stopped())
+            return false;
+        const int read = in.read (buffer.get(), (int) juce::jmin ((juce::int64) PieceDocuments::copyChunkBytes, total - copied));
+        if (read <= 0 || ! out.write (buffer.get(), (size_t) read))
+            return false;
+        copied += read;
+        if (control.progress)
+            control.progress (copied, total);
+    }
+    out.flush();
+    return ! stopped();
+}
+} // namespace
+
+juce::File PieceDocuments::copyAs (const juce::File& source, const juce::File& folder, const juce::String& fileName,
+                                   const CopyControl& control)
+{
+    if (! folder.isDirectory() || freeName (folder, fileName) == juce::File())
+        return {};
+
+    juce::String why;
+    auto in = RegularFileStream::open (source, RegularFileStream::Links::follow, why);
+    const auto partial = SafePath::join (folder, partialCopyPrefix + juce::Uuid().toString());
+    if (in == nullptr || partial == juce::File())
+        return {};
+
+    bool whole = false;
+    {
+        // Made without any execute permission: a document is never a program, whatever
+        // permissions it came with.
+        juce::FileOutputStream out (partial);
+        whole = out.openedOk() && copyChunks (*in, in->getSizeWhenOpened(), out, control) && out.getStatus().wasOk();
+    }
+
+    // Its own name only when whole, and never over a file that took the name meanwhile.
+    for (int attempt = 0; whole && attempt < 100; ++attempt)
+    {
+        const auto target = freeName (folder, fileName);
+        if (target == juce::File())
+            break;
+        if (renameWithoutReplacing (partial, target))
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    partial.deleteFile();
+    return {};
+}
+
+bool PieceDocuments::isPartialCopy (const juce::File& file)
+{
+    return file.getFileName().startsWith (partialCopyPrefix);
+}
+
+juce::File PieceDocuments::copyIntoFolder (const juce::File& file, const juce::File& folder, const CopyControl& control)
+{
+    return copyAs (file, folder, file.getFileName(), control);
 }
 
 juce::File PieceDocuments::freeName (const juce::File& folder, const juce::String& fileName)
@@ -47,7 +125,8 @@ juce::File PieceDocuments::freeName (const juce::File& folder, const juce::Strin
     return {};
 }
 
-juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juce::File& file, const juce::String& folderName)
+juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juce::File& file, const juce::String& folderName,
+                                        const CopyControl& control)
 {
     if (! pieceFolder.isDirectory() || ! OutsideFile::isRegularFile (file))
         return {};
@@ -56,8 +135,7 @@ juce::File PieceDocuments::addDocument (const juce::File& pieceFolder, const juc
     if (folder == juce::File() || ! folder.createDirectory())
         return {};
 
-    const auto target = freeName (folder, file.getFileName());
-    return target != juce::File() && copyWhole (file, target) ? target : juce::File();
+    return copyIntoFolder (file, folder, control);
 }
 
 juce::File PieceDocuments::defineAsMainScore (const juce::File& pieceFolder, const juce::File& pdf)
@@ -86,7 +164,7 @@ juce::File PieceDocuments::defineAsMainScore (const juce::File& pieceFolder, con
                                               ? "score" + old.getFileExtension() : juce::String ("score"));
         if (moved == juce::File())
             continue;
-        if (! old.moveFileTo (moved) && copyWhole (old, moved))
+        if (! old.moveFileTo (moved) && copyAs (old, userFolder, moved.getFileName(), {}) != juce::File())
             old.deleteFile();
     }
 

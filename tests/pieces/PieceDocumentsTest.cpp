@@ -178,3 +178,56 @@ TEST (PieceDocuments, SizesAndInformationLines)
     // A date beyond the calendar shows as no date, like text that is not a date.
     EXPECT_EQ (PieceDocuments::informationText ({}, "2147483647 11 31", "1.0", 1, 0), withoutInfo);
 }
+
+// A copy runs in chunks under a hidden name and takes its own name only when whole: one
+// stopped half-way leaves nothing, and a file that took the name meanwhile is kept.
+TEST (PieceDocuments, ACopyIsPlacedOnlyWhenWholeAndNeverOverAFileThatArrivedMeanwhile)
+{
+    PieceFolder p;
+    const auto bytes = 3 * PieceDocuments::copyChunkBytes + 10;
+    const auto source = p.file ("Downloads/parts.pdf", "%PDF-1.7\n" + juce::String::repeatedString ("x", bytes));
+    const auto folder = p.piece.getChildFile ("Resources/User");
+    ASSERT_TRUE (folder.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        int stopAfterChunk;        // 0: never
+        bool nameTakenMeanwhile;
+        const char* expected;      // what the folder holds afterwards
+    };
+    const Case cases[] = {
+        { "left alone", 0, false, "parts.pdf=copy" },
+        { "stopped half-way", 2, false, "" },
+        { "stopped after the last chunk", 4, false, "" },
+        { "the name taken during the copy", 0, true, "parts(2).pdf=copy|parts.pdf=meanwhile" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        int chunks = 0;
+        bool sawPartial = false;
+        PieceDocuments::CopyControl control;
+        control.shouldStop = [&] { return c.stopAfterChunk > 0 && chunks >= c.stopAfterChunk; };
+        control.progress = [&] (juce::int64 copied, juce::int64 total) {
+            ++chunks;
+            EXPECT_EQ (total, source.getSize());
+            EXPECT_LE (copied, total);
+            const auto inFolder = folder.findChildFiles (juce::File::findFiles, false);
+            sawPartial = sawPartial || (inFolder.size() >= 1 && PieceDocuments::isPartialCopy (inFolder.getLast()));
+            if (c.nameTakenMeanwhile && chunks == 1)
+                folder.getChildFile ("parts.pdf").replaceWithText ("meanwhile");
+        };
+
+        const auto copy = PieceDocuments::copyIntoFolder (source, folder, control);
+        EXPECT_TRUE (sawPartial) << "the copy was written under its own name";
+        EXPECT_EQ (copy != juce::File(), c.stopAfterChunk == 0);
+        juce::StringArray held;
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+            held.add (f.getFileName() + "=" + (f.getSize() == source.getSize() ? "copy" : f.loadFileAsString()));
+        held.sort (false);
+        EXPECT_EQ (held.joinIntoString ("|"), c.expected);
+    }
+}

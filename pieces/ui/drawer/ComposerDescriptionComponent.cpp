@@ -261,11 +261,19 @@ void ComposerDescriptionComponent::mouseDown (const juce::MouseEvent& e)
     if (! showsUserPiece() || ! juce::Rectangle<int> (0, 0, pictureWidth, pictureHeight).contains (e.getPosition()))
         return;
 
+    // The chooser does not hold the window: another piece may open before it answers. The
+    // picture belongs to the piece it was chosen for, and only while that piece is open.
+    const auto* loader = GlobalPieceLoader::getInstance();
+    const auto piece = loader->getCurrentPiece();
+    const auto folder = loader->getCurrentFolder();
     juce::Component::SafePointer<ComposerDescriptionComponent> self (this);
-    UserDialogs::get().chooseFile (getCaption ("PICTURE_IMPORT_POPUP_TEXT"), "*.png", [self] (const juce::File& file) {
-        if (self != nullptr && file != juce::File())
+    auto answer = [self, piece, folder] (const juce::File& file) {
+        const auto* now = GlobalPieceLoader::getInstance();
+        if (self != nullptr && file != juce::File() && now->isPieceOpen() && now->getCurrentPiece() == piece
+            && now->getCurrentFolder() == folder)
             self->takePicture (file);
-    });
+    };
+    UserDialogs::get().chooseFile (getCaption ("PICTURE_IMPORT_POPUP_TEXT"), "*.png", std::move (answer));
 }
 
 bool ComposerDescriptionComponent::isInterestedInFileDrag (const juce::StringArray& files)
@@ -281,6 +289,9 @@ void ComposerDescriptionComponent::filesDropped (const juce::StringArray& files,
 
 void ComposerDescriptionComponent::takePicture (const juce::File& file)
 {
+    // Never into an installed piece's folder.
+    if (! showsUserPiece())
+        return;
     // The store checks the picture (size, format, decoding) before it is copied.
     GlobalPieceLoader::getInstance()->setComposerPicture (file);
     refresh();

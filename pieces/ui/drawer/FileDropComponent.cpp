@@ -25,6 +25,7 @@ FileDropComponent::FileDropComponent() : TiroirSectionComponent (getCaption ("EM
         label->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*label);
     }
+    addChildComponent (copyBar);
 
     GlobalPieceLoader::getInstance()->addChangeListener (this);
     rebuildList();
@@ -34,11 +35,72 @@ FileDropComponent::~FileDropComponent()
 {
     if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
         loader->removeChangeListener (this);
+    copier.cancelAll();
 }
 
-void FileDropComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void FileDropComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // Copies go to the piece they were dropped on: another piece (or none) stops them, and
+    // the wait lets a piece that is being deleted go without a copy writing into it.
+    auto* loader = GlobalPieceLoader::getInstance();
+    if (source == loader && copier.isBusy()
+        && (! loader->isPieceOpen() || copier.getPieceFolder() != juce::File (loader->getCurrentFolder())))
+        cancelCopies();
     rebuildList();
+}
+
+void FileDropComponent::cancelCopies()
+{
+    copier.cancelAll();
+    showCopyProgress();
+}
+
+void FileDropComponent::timerCallback()
+{
+    showCopyProgress();
+}
+
+void FileDropComponent::showCopyProgress()
+{
+    const auto status = copier.getStatus();
+    const bool busy = copier.isBusy();
+    if (busy)
+    {
+        copyFraction = status.fraction;
+        auto text = DocumentCheck::printableName (status.fileName) + "  "
+                    + juce::String (juce::roundToInt (status.fraction * 100.0)) + "%";
+        if (status.count > 1)
+            text << "  (" << status.index << "/" << status.count << ")";
+        copyBar.setTextToDisplay (text);
+    }
+    else
+    {
+        stopTimer();
+    }
+    copyBar.setVisible (busy);
+    hintLabel.setVisible (! busy);
+}
+
+void FileDropComponent::copyFinished (const DocumentCopier::Outcome& outcome)
+{
+    showCopyProgress();
+    if (outcome.refusal != DocumentCheck::Problem::none)
+    {
+        if (! outcome.cancelled)
+            FileDropItem::tellRefused (outcome.source, outcome.refusal);
+        return;
+    }
+
+    // A copy made whole for a piece that is no longer open stays in that piece.
+    auto* loader = GlobalPieceLoader::getInstance();
+    if (outcome.copy == juce::File() || ! loader->isPieceOpen() || juce::File (loader->getCurrentFolder()) != outcome.pieceFolder
+        || ! outcome.copy.existsAsFile())
+        return;
+    for (const auto* list : { &documents, &audio })
+        for (const auto& item : *list)
+            if (item->getFile() == outcome.copy)
+                return; // already listed by a rebuild since
+    addItem (outcome.copy, false, true);
 }
 
 void FileDropComponent::rebuildList()
@@ -66,8 +128,17 @@ void FileDropComponent::addFolderItems (const juce::File& folder, bool userDocum
     FolderListing::Options documents;
     documents.links = true;
     for (const auto& file : FolderListing::files (folder, documents))
+    {
+        if (PieceDocuments::isPartialCopy (file))
+        {
+            // Left by a copy that a kill interrupted; one under way is never listed.
+            if (! copier.isBusy())
+                file.deleteFile();
+            continue;
+        }
         if (file.getFileName().containsChar ('.') && ! file.isDirectory())
             addItem (file, false, userDocument);
+    }
 }
 
 bool FileDropComponent::isAudioFile (const juce::File& file)
@@ -85,17 +156,15 @@ void FileDropComponent::addItem (const juce::File& source, bool copyIntoPiece, b
     {
         if (! loader->isPieceOpen())
             return;
-        // What could not be opened later is not taken in either.
-        const auto problem = DocumentCheck::checkBeforeCopy (source);
-        if (problem != DocumentCheck::Problem::none)
-        {
-            FileDropItem::tellRefused (source, problem);
+        // Checked and copied on the worker: what could not be opened later is not taken in
+        // either, and is refused with its reason when the worker comes to it.
+        const auto folder = loader->resourceFolder (GlobalPieceLoader::user);
+        if (folder == juce::File())
             return;
-        }
-        file = PieceDocuments::addDocument (juce::File (loader->getCurrentFolder()), source,
-                                            GlobalPieceLoader::resourceFolderName (GlobalPieceLoader::user));
-        if (file == juce::File() || ! file.existsAsFile())
-            return;
+        copier.add (source, juce::File (loader->getCurrentFolder()), folder);
+        showCopyProgress();
+        startTimer (100);
+        return;
     }
 
     const bool mainScore = file.getParentDirectory() == loader->resourceFolder (GlobalPieceLoader::score);
@@ -149,6 +218,7 @@ void FileDropComponent::resized()
     const int w = viewportWidth;
     const int b = (int) (w * 0.5);
     hintLabel.setBounds ((int) ((w - b) * 0.5), 25, b, 15);
+    copyBar.setBounds (hintLabel.getBounds());
     documentsLabel.setBounds (0, 45, w, 13);
 
     int y = 58;

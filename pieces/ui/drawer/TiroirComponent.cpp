@@ -59,3 +59,9 @@ void TiroirComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     if (auto* parent = getParentComponent())
         parent->resized();
 }
+
+void TiroirComponent::visibilityChanged()
+{
+    if (! isVisible())
+        documents.cancelCopies();
+}

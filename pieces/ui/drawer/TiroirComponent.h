@@ -19,6 +19,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** A drawer that closes stops the copies of files dropped on it. */
+    void visibilityChanged() override;
 
     /** The height the drawer asks for. */
     float getDrawerHeight() const noexcept { return drawerHeight; }

@@ -10,9 +10,12 @@
 #include "pieces/ui/drawer/TiroirComponent.h"
 #include "../../support/GeneratedPiece.h"
 #include "../../support/MenuText.h"
+#include "../../support/MessageLoop.h"
 #include "../../support/RecordingOpener.h"
 #include "../../support/ScopedHome.h"
 #include "../../support/ScriptedDialogs.h"
+
+#include <unistd.h>
 
 namespace
 {
@@ -231,6 +234,7 @@ TEST (Drawer, DocumentsDroppedAreCopiedUnderFreeNamesAndListedByKind)
     for (const char* name : { "notes.txt", "film.mp4", "take.wav", "notes.txt" })
         dropped.add (downloads.getChildFile (name).getFullPathName());
     list.filesDropped (dropped, 10, 10);
+    ASSERT_TRUE (MessageLoop::runUntil ([&] { return list.getDocuments().size() + list.getAudio().size() == 4; }, 30000));
 
     auto names = [] (const auto& items) {
         juce::StringArray n;
@@ -390,6 +394,8 @@ TEST (Drawer, AFileThatCouldNotBeOpenedIsNotTakenIn)
         dropped.add (writeBytes (downloads.getChildFile (h.name), h.content).getFullPathName());
     dropped.add (writeBytes (downloads.getChildFile ("notes.md"), "# Bowings\n").getFullPathName());
     list.filesDropped (dropped, 10, 10);
+    const auto hostile = hostileDocuments();
+    MessageLoop::runUntil ([&] { return w.dialogs.asked.size() == (int) hostile.size() && list.getDocuments().size() == 1; }, 30000);
 
     ASSERT_EQ (list.getDocuments().size(), 1u);
     EXPECT_EQ (list.getDocuments()[0]->getFile().getFileName(), "notes.md");
@@ -397,8 +403,171 @@ TEST (Drawer, AFileThatCouldNotBeOpenedIsNotTakenIn)
     EXPECT_EQ (userFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     // One message per refused file, with the same reason as opening it would give.
-    const auto hostile = hostileDocuments();
     ASSERT_EQ (w.dialogs.asked.size(), (int) hostile.size()) << w.dialogs.asked.joinIntoString ("|");
     for (size_t i = 0; i < hostile.size(); ++i)
         EXPECT_TRUE (w.dialogs.asked[(int) i].endsWith (": " + getCaption (hostile[i].reasonKey))) << w.dialogs.asked[(int) i];
+}
+
+namespace
+{
+/** Waits without running the message loop, as a window's thread that is busy elsewhere
+    would; false when it never came. */
+template <typename Done>
+bool holdUntil (Done done)
+{
+    for (int i = 0; i < 30000 && ! done(); ++i)
+        juce::Thread::sleep (1);
+    return done();
+}
+
+juce::String entriesOf (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (f.getFileName());
+    names.sort (false);
+    return names.joinIntoString ("|");
+}
+} // namespace
+
+// A dropped file is copied on a worker: the drop returns at once, and the copy goes on
+// while the window's thread is held. A copy that is stopped before it is whole (the drawer
+// closes, another piece or none opens, the player quits) leaves nothing in the piece.
+TEST (Drawer, ADroppedFileIsCopiedOnAWorkerAndAStoppedCopyLeavesNothing)
+{
+    DrawerWorld w;
+    const auto userFolder = LibraryPaths::pieceFolder (w.mine).getChildFile ("Resources/User");
+    const auto downloads = w.home.root.getChildFile ("Downloads");
+
+    {
+        const auto parts = writeBytes (downloads.getChildFile ("parts.pdf"), "%PDF-1.7\n" + std::string (3 << 20, 'x'));
+        TiroirComponent drawer;
+        drawer.setBounds (0, 0, 954, 200);
+        DrawerWorld::open (w.mine);
+        drawer.documents.filesDropped ({ parts.getFullPathName() }, 10, 10);
+        EXPECT_TRUE (drawer.documents.getDocuments().empty()) << "the drop waited for the copy";
+
+        ASSERT_TRUE (holdUntil ([&] { return userFolder.getChildFile ("parts.pdf").getSize() == parts.getSize(); }))
+            << entriesOf (userFolder);
+        EXPECT_TRUE (drawer.documents.getDocuments().empty()) << "the row comes through the message loop";
+        ASSERT_TRUE (MessageLoop::runUntil ([&] { return drawer.documents.getDocuments().size() == 1; }, 30000));
+        EXPECT_EQ (drawer.documents.getDocuments()[0]->getFile(), userFolder.getChildFile ("parts.pdf"));
+        EXPECT_EQ (entriesOf (userFolder), "parts.pdf");
+        juce::MemoryBlock copied, original;
+        userFolder.getChildFile ("parts.pdf").loadFileAsData (copied);
+        parts.loadFileAsData (original);
+        EXPECT_EQ (copied, original);
+        userFolder.getChildFile ("parts.pdf").deleteFile();
+    }
+
+    // Far longer to copy than the test takes to stop it; sparse, so it costs no disk.
+    const auto big = writeBytes (downloads.getChildFile ("big.pdf"), "%PDF-1.7\n");
+    ASSERT_EQ (::truncate (big.getFullPathName().toRawUTF8(), (off_t) 512 << 20), 0);
+
+    struct Stop
+    {
+        const char* what;
+        std::function<void (std::unique_ptr<TiroirComponent>&)> stop;
+    };
+    const Stop stops[] = {
+        { "the drawer closes", [] (auto& drawer) { drawer->setVisible (false); } },
+        { "another piece opens", [&] (auto&) { DrawerWorld::open (w.other); } },
+        { "the piece closes", [] (auto&) { GlobalPieceLoader::getInstance()->closePiece(); } },
+        { "the player quits", [] (auto& drawer) { drawer.reset(); } },
+    };
+    for (const auto& c : stops)
+    {
+        SCOPED_TRACE (c.what);
+        auto drawer = std::make_unique<TiroirComponent>();
+        drawer->setBounds (0, 0, 954, 200);
+        drawer->setVisible (true);
+        DrawerWorld::open (w.mine);
+        drawer->documents.filesDropped ({ big.getFullPathName() }, 10, 10);
+
+        // Under way: something is written, and nothing is whole yet.
+        ASSERT_TRUE (holdUntil ([&] {
+            const auto files = userFolder.findChildFiles (juce::File::findFiles, false);
+            return files.size() == 1 && files[0].getSize() > 0 && files[0].getSize() < big.getSize();
+        })) << entriesOf (userFolder);
+        EXPECT_TRUE (drawer->documents.getDocuments().empty());
+
+        c.stop (drawer);
+        EXPECT_EQ (entriesOf (userFolder), "");
+        DrawerWorld::pump();
+        EXPECT_EQ (entriesOf (userFolder), "");
+        if (drawer != nullptr)
+        {
+            EXPECT_TRUE (drawer->documents.getDocuments().empty());
+        }
+        EXPECT_TRUE (w.dialogs.asked.isEmpty()) << w.dialogs.asked.joinIntoString ("|");
+    }
+}
+
+// The picture chooser does not hold the window: its answer goes to the piece it was
+// opened for while that piece is open, and never to another one.
+TEST (Drawer, AChosenPictureGoesOnlyToThePieceItWasChosenFor)
+{
+    DrawerWorld w;
+    struct HeldChooser : ScriptedDialogs
+    {
+        std::function<void (const juce::File&)> answer;
+        void chooseFile (const juce::String& title, const juce::String&, std::function<void (const juce::File&)> chosen) override
+        {
+            asked.add ("chooseFile: " + title);
+            answer = std::move (chosen);
+        }
+    } chooser;
+
+    juce::Image red (juce::Image::RGB, 40, 60, true);
+    red.clear (red.getBounds(), juce::Colours::red);
+    const auto chosen = w.home.root.getChildFile ("red.png");
+    {
+        juce::FileOutputStream out (chosen);
+        juce::PNGImageFormat().writeImageToStream (red, out);
+    }
+    auto showsRed = [] (const PieceId& id) {
+        const auto picture = juce::ImageFileFormat::loadFrom (LibraryPaths::pieceFolder (id).getChildFile ("Composer.png"));
+        return picture.isValid() && picture.getPixelAt (5, 5) == juce::Colours::red;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> meanwhile;
+        const PieceId* receiver;
+    };
+    const Case cases[] = {
+        { "the piece is still open", [] {}, &w.mine },
+        { "closed and opened again", [&] { GlobalPieceLoader::getInstance()->closePiece(); DrawerWorld::open (w.mine); }, &w.mine },
+        { "another user piece opened", [&] { DrawerWorld::open (w.other); }, nullptr },
+        { "a store piece opened", [&] { DrawerWorld::open (w.store); }, nullptr },
+        { "the piece closed", [] { GlobalPieceLoader::getInstance()->closePiece(); }, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const auto& id : { w.mine, w.other, w.store })
+            LibraryPaths::pieceFolder (id).getChildFile ("Composer.png").deleteFile();
+
+        TiroirComponent drawer;
+        drawer.setBounds (0, 0, 954, 200);
+        DrawerWorld::open (w.mine);
+        auto& d = drawer.description;
+        const juce::Point<float> onPicture (10.0f, 10.0f);
+        d.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), onPicture, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                       0.0f, &d, &d, juce::Time::getCurrentTime(), onPicture, juce::Time::getCurrentTime(), 1,
+                                       false));
+        ASSERT_TRUE (chooser.answer != nullptr) << "no chooser was opened";
+
+        c.meanwhile();
+        auto answer = std::exchange (chooser.answer, nullptr);
+        answer (chosen);
+
+        for (const auto* id : { &w.mine, &w.other, &w.store })
+            EXPECT_EQ (showsRed (*id), c.receiver == id) << id->pieceName;
+        if (c.receiver != nullptr)
+        {
+            EXPECT_EQ (d.getPicture().getPixelAt (5, 5), juce::Colours::red) << "the open piece shows its new picture";
+        }
+    }
 }
