@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one fuzz campaign:  fuzz.sh TARGET SECONDS [libFuzzer options...]
 #
-# TARGET is metadata, settings, bars, picture, audio, archive, bookmark or store (tests/fuzz). The first run
-# configures build-fuzz (clang, libFuzzer, ASan and UBSan) and builds the target there,
-# never in the normal build. The saved corpus tests/fuzz/corpus/TARGET seeds the campaign;
-# new inputs go to build-fuzz/corpus/TARGET and crashes to build-fuzz/crashes/TARGET/.
+# TARGET is metadata, settings, bars, picture, audio, archive, bookmark, store, bookmarklist,
+# stereoprobe or login (tests/fuzz). The first run configures build-fuzz (clang, libFuzzer,
+# ASan and UBSan) and builds the target there, never in the normal build. The saved corpus
+# tests/fuzz/corpus/TARGET seeds the campaign; new inputs go to build-fuzz/corpus/TARGET
+# and crashes to build-fuzz/crashes/TARGET/.
 # A crash is fixed, minimised (-minimize_crash=1 -runs=10000 CRASH) and saved in
 # tests/fuzz/corpus/TARGET, which the normal build's tests replay (fuzz_replay_TARGET).
 # SECONDS 0 replays the saved corpus once under the sanitizers instead.
@@ -17,7 +18,7 @@ seconds=$2
 shift 2
 
 case "$target" in
-    metadata|settings|bars|picture|audio|archive|bookmark|store) ;;
+    metadata|settings|bars|picture|audio|archive|bookmark|store|bookmarklist|stereoprobe|login) ;;
     *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 
@@ -35,13 +36,17 @@ seeds="tests/fuzz/corpus/$target"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-# Every target's dictionary holds the hostile text sequences; the XML readers' and the
-# archive reader's add their own tokens.
+# Every target's dictionary holds the hostile text sequences; the XML readers', the archive
+# reader's, the bookmark list's (a folder of bookmark documents), the recording probe's and
+# the login file's add their own tokens.
 dictionary="$folder/$target.dict"
 cat tests/fuzz/dict/hostile-text.dict > "$dictionary"
 case "$target" in
     metadata|settings|bars|bookmark|store) cat tests/fuzz/dict/xml.dict >> "$dictionary" ;;
     archive) cat tests/fuzz/dict/archive.dict >> "$dictionary" ;;
+    bookmarklist) cat tests/fuzz/dict/xml.dict tests/fuzz/dict/list.dict >> "$dictionary" ;;
+    stereoprobe) cat tests/fuzz/dict/recording.dict >> "$dictionary" ;;
+    login) cat tests/fuzz/dict/login.dict >> "$dictionary" ;;
 esac
 
 mkdir -p "$folder/corpus/$target" "$folder/crashes/$target"

@@ -135,4 +135,112 @@ for mode in 2 3 4; do
     "$encode" "$work/tone32.wav" "$work/stored$mode.wav" --mode "$mode" > /dev/null
     audio "wav-32-mode$mode" 0 $((mode - 1)) "$work/stored$mode.wav"
 done
+# Bookmark lists: a folder tree as BookmarkListFuzz reads it (flags, then entries of kind
+# 0 file, 1 folder, 2 link, 3 pipe, with a one-byte name length and a two-byte content
+# length); login files as LoginFuzz reads them (flags, the key setting, the file).
+python3 - "$corpus" <<'PY'
+import os, struct, sys
+corpus = sys.argv[1]
+def put(target, name, data):
+    os.makedirs(os.path.join(corpus, target), exist_ok=True)
+    with open(os.path.join(corpus, target, name), "wb") as f:
+        f.write(data)
+def b(text):
+    return text if isinstance(text, bytes) else text.encode("utf-8")
+def tree(flags, *entries):
+    out = bytes([flags])
+    for kind, name, content in entries:
+        name, content = b(name), b(content)
+        out += bytes([kind, len(name)]) + name + struct.pack("<H", len(content)) + content
+    return out
+FILE, FOLDER, LINK, PIPE = 0, 1, 2, 3
+def bookmark(piece):
+    return ('<BOOKMARK PIECE_NAME="' + piece + '" COMPOSER_NAME="A" IS_USER="1"><GLOBAL_STATE POSITION="10"/>'
+            '<INSTRUMENTS_STATE/></BOOKMARK>')
+marker = (FILE, "Contents/PkgInfo", "BNDL")
+first = (FILE, "Bookmarks/A_B_C_first.qntb", bookmark("A_B_C"))
+second = (FILE, "Bookmarks/A_B_D_second.qntb", bookmark("A_B_D"))
+
+put("bookmarklist", "list", tree(0, marker, first, second))
+put("bookmarklist", "into-existing-list", tree(1, (FILE, "Contents/PkgInfo", "OTHER"), first,
+                                               (FILE, "Bookmarks/kept.qntb", bookmark("X_Y_Z"))))
+put("bookmarklist", "no-marker-no-bookmarks", tree(0, (FOLDER, "Bookmarks", "")))
+put("bookmarklist", "hostile-names", tree(0, marker,
+    (FILE, b"Bookmarks/\xf0\x80\x81\x81.qntb", bookmark("A_B_C")),
+    (FILE, b"Bookmarks/x\xed\xa0\x80.qntb", bookmark("A_B_C")),
+    (FILE, b"Bookmarks/\xc0\xae\xc0\xae.qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/~.qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/~take.qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/..qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/.hidden.qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/back\\slash.qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/\x01control.qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/upper.QNTB", bookmark("A_B_C")),
+    (FILE, "Bookmarks/" + "n" * 240 + ".qntb", bookmark("A_B_C")),
+    (FILE, "Bookmarks/sub/inner.qntb", bookmark("A_B_C")),
+    (FILE, "~/Bookmarks/home.qntb", bookmark("A_B_C"))))
+put("bookmarklist", "not-bookmarks", tree(0, marker,
+    (FILE, "Bookmarks/piece.qntb", "<PIECE_DATA><GLOBAL/></PIECE_DATA>"),
+    (FILE, "Bookmarks/empty.qntb", ""),
+    (FILE, "Bookmarks/entity.qntb", '<!DOCTYPE r [<!ENTITY a "X&a;">]><BOOKMARK PIECE_NAME="&a;"/>'),
+    (FILE, b"Bookmarks/overlong-inside.qntb", b'<BOOKMARK PIECE_NAME="\xf0\x80\x81\x81" COMPOSER_NAME="A"/>')))
+put("bookmarklist", "links-and-pipes", tree(0,
+    (FOLDER, "Contents", ""), (LINK, "Contents/PkgInfo", "/etc/hostname"),
+    (LINK, "Bookmarks/passwd.qntb", "/etc/passwd"),
+    (LINK, "Bookmarks/dangling.qntb", "nowhere"),
+    (LINK, "Bookmarks/up.qntb", "../../../../.."),
+    (PIPE, "Bookmarks/pipe.qntb", ""),
+    (FOLDER, "Bookmarks/folder.qntb", ""), first))
+put("bookmarklist", "bookmarks-folder-is-link", tree(0,
+    (FILE, "Other/A_B_C_first.qntb", bookmark("A_B_C")), (LINK, "Bookmarks", "Other"),
+    (LINK, "Contents", "Other")))
+put("bookmarklist", "marker-too-large-or-a-pipe", tree(0,
+    (FILE, "Contents/PkgInfo", "B" * 1025), (PIPE, "Contents/other", ""), first))
+put("bookmarklist", "marker-is-a-pipe", tree(1, (PIPE, "Contents/PkgInfo", ""), second))
+
+put("login", "plain", b"\x04" + b"pw\r\nme@example.org")
+put("login", "plain-utf8", b"\x04" + "päss\r\nmé@example.org".encode("utf-8"))
+put("login", "plain-more-lines", b"\x04" + b"pw\r\nme\r\n@example.org\r\n")
+put("login", "plain-lone-cr-lf", b"\x04" + b"p\"w\rx\ny\r\nme@example.org")
+put("login", "plain-no-split", b"\x04" + b"me@example.org")
+put("login", "plain-overlong", b"\x04" + b"p\xf0\x80\x81\x81ss\r\nme@example.org")
+put("login", "plain-surrogate", b"\x04" + b"pw\r\nme\xed\xa0\x80@example.org")
+put("login", "plain-zero", b"\x04" + b"pw\r\nme\x00@example.org")
+def keyed(key, text=b"pw\r\nme@example.org"):
+    return b"\x0c" + bytes([len(key)]) + key + text
+put("login", "key-setting", keyed(b"another key"))
+put("login", "key-over-72-bytes", keyed(b"k" * 80))
+put("login", "key-entities", keyed(b"&amp;&#0;&#x41;&quot"))
+put("login", "key-overlong", keyed(b"\xf0\x80\x81\x81"))
+put("login", "enciphered-noise", b"\x00" + bytes(range(1, 29)))
+put("login", "a-folder", b"\x01")
+put("login", "a-pipe", b"\x02")
+put("login", "missing", b"\x03")
+PY
+
+# Recordings for the stereo import: stop flags, a name (length first), the bytes.
+recording() { # NAME FLAGS FILE_NAME FILE
+    { printf "\\x$(printf %02x "$2")\\x$(printf %02x "${#3}")%s" "$3"; cat "$4"; } > "$corpus/stereoprobe/$1"
+}
+mkdir -p "$corpus/stereoprobe"
+sox -n -r 8000 -c 2 -b 16 "$work/stereo.wav" synth 0.02 sine 440
+sox -n -r 8000 -c 2 -b 16 "$work/stereo.aiff" synth 0.02 sine 440
+sox -n -r 8000 -c 2 -b 16 "$work/stereo.flac" synth 0.02 sine 440
+sox -n -r 8000 -c 2 "$work/stereo.ogg" synth 0.02 sine 440
+head -c 100 "$work/stereo.wav" > "$work/cut.wav"
+printf 'not audio\n' > "$work/notes.txt"
+recording wav 0 take.wav "$work/stereo.wav"
+recording aiff-as-aif 0 take.aif "$work/stereo.aiff"
+recording flac-named-wav 0 take.wav "$work/stereo.flac"
+recording ogg-no-extension 0 take "$work/stereo.ogg"
+recording wav-upper-extension 0 Take.WAV "$work/stereo.wav"
+recording wav-tilde-name 0 '~take.wav' "$work/stereo.wav"
+recording wav-in-subfolder 0 'sub/take.qnt.wav' "$work/stereo.wav"
+recording wav-only-extension 0 .wav "$work/stereo.wav"
+recording cut-short 0 cut.wav "$work/cut.wav"
+recording text 0 notes.txt "$work/notes.txt"
+recording stopped-while-copying 1 take.flac "$work/stereo.flac"
+recording stopped-after-the-copy 2 take.wav "$work/stereo.wav"
+recording stopped-at-the-end 3 take.aiff "$work/stereo.aiff"
+
 ls -l "$corpus"/*
