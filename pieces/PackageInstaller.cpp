@@ -312,6 +312,10 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
     if (stopped())
         return fail (corruptedTitle, "cancelled");
 
+    // The teachers' documents: a leading dot hides a folder on Linux. Made before the piece
+    // takes its place, so that a kill never leaves a placed piece without it.
+    juce::File (root.getFullPathName() + "/Resources/.Teachers").createDirectory();
+
     status ("Cleaning...");
     // The installed piece steps aside, into a hidden folder that keeps its name, and comes
     // back if the new one cannot take its place.
@@ -348,9 +352,6 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
         carryUserData (hidden, target);
         aside.deleteRecursively (false);
     }
-
-    // The teachers' documents: a leading dot hides a folder on Linux.
-    juce::File (target.getFullPathName() + "/Resources/.Teachers").createDirectory();
 
     result.ok = true;
     result.piece = piece;
