@@ -6,9 +6,11 @@
 #include "app/SingleInstanceChannel.h"
 #include "audio/InstrumentMapper.h"
 #include "localisation/SettingsManager.h"
+#include "pieces/InterruptedWrites.h"
 #include "pieces/PackageInstaller.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "pieces/ui/QNTInstaller.h"
+#include "store/PieceDownloader.h"
 
 namespace
 {
@@ -51,8 +53,11 @@ void QuintaraApplication::initialise (const juce::String& commandLine)
     LaunchRequests::getInstance().setHandler (&launchHandler);
 
     // A player killed while it installed left its scratch folder, or the piece it was
-    // replacing hidden: settled before anything else reads the library.
+    // replacing hidden; one killed while it wrote, copied, imported or downloaded left
+    // temporary files and scratch folders: settled before anything else reads the library.
     PackageInstaller::settleInterruptedInstallations();
+    InterruptedWrites::settle();
+    PieceDownloader::removeLeftovers();
 
     SettingsManager::getInstance()->readStartupLanguage();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());

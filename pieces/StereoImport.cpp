@@ -4,6 +4,7 @@
 #include "core/FileReplacement.h"
 #include "core/FolderListing.h"
 #include "core/OutsideFile.h"
+#include "core/SafeFolderCopy.h"
 #include "core/SafePath.h"
 #include "core/SafeXml.h"
 #include "pieces/LibraryPaths.h"
@@ -13,11 +14,32 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+/** rename(2) that never replaces what took the name meanwhile: false with errno EEXIST (or
+    ENOTEMPTY) when it is taken. */
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName(), target = to.getFullPathName();
+    if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system that cannot refuse to replace: the name was free a moment ago.
+    struct stat info {};
+    if (::lstat (target.toRawUTF8(), &info) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
+}
+
 // "(NN)" that a taken name gets, and the ".qnt".
 constexpr int numberedSuffixBytes = 8 + 4;
 
@@ -227,16 +249,15 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
         return result;
     }
 
+    // The piece is built in a scratch folder of the data folder and enters the library in
+    // one rename, so that a kill leaves either no piece or the whole piece (and a scratch
+    // folder that InterruptedWrites removes at the next start).
     const auto library = LibraryPaths::userLibraryFolder();
-    const auto existingComposer = LibraryPaths::composerFolder (true, request.composer, false);
-    const bool composerWasThere = existingComposer.isDirectory();
-    const auto composerFolder = LibraryPaths::composerFolder (true, request.composer, true);
-    auto removeIfEmpty = [&] {
-        if (! composerWasThere && composerFolder != juce::File())
-            ::rmdir (composerFolder.getFullPathName().toRawUTF8());
-    };
-    if (composerFolder == juce::File() || ! composerFolder.isDirectory()
-        || ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, true))
+    const auto composerFolder = LibraryPaths::composerFolder (true, request.composer, false);
+    struct stat composerInfo {};
+    const bool composerExists = composerFolder != juce::File()
+                                && ::lstat (composerFolder.getFullPathName().toRawUTF8(), &composerInfo) == 0;
+    if (composerFolder == juce::File() || (composerExists && ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, true)))
     {
         result.error = "The composer folder \"" + request.composer + "\" cannot be made in the user library.";
         return result;
@@ -246,26 +267,24 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     if (library.getBytesFreeOnVolume() < needed)
     {
         result.error = "There is not enough free space on the disk to import \"" + request.source.getFileName() + "\".";
-        removeIfEmpty();
         return result;
     }
 
-    const auto folder = newPieceFolder (composerFolder, request.source.getFileNameWithoutExtension(), true);
+    const juce::File scratch (LibraryPaths::dataFolder().getFullPathName() + "/temp/" + scratchPrefix
+                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    const auto stagedComposer = SafePath::join (scratch, request.composer);
+    auto undo = [&] { scratch.deleteRecursively(); };
+    const auto folder = stagedComposer != juce::File() && stagedComposer.createDirectory()
+                            ? newPieceFolder (stagedComposer, request.source.getFileNameWithoutExtension(), true)
+                            : juce::File();
     if (folder == juce::File())
     {
         result.error = "The new piece cannot be written in the library.";
-        removeIfEmpty();
+        undo();
         return result;
     }
     const juce::File audioFolder (folder.getFullPathName() + "/Audio Files");
     bool stopped = false;
-
-    // Only what this import made goes: its own piece folder (made with mkdir above), and the
-    // composer folder when the import made it and nothing else has arrived in it since.
-    auto undo = [&] {
-        folder.deleteRecursively();
-        removeIfEmpty();
-    };
 
     if (! audioFolder.createDirectory())
     {
@@ -330,6 +349,40 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
         return result;
     }
 
-    result.pieceFolder = folder;
+    result.pieceFolder = place (stagedComposer, folder, composerFolder, composerExists);
+    undo();
+    if (result.pieceFolder == juce::File())
+        result.error = "The new piece cannot be written in the library.";
     return result;
+}
+
+juce::File StereoImport::place (const juce::File& stagedComposer, const juce::File& piece, const juce::File& composerFolder,
+                                bool composerExists)
+{
+    // A new composer folder goes in whole, with the piece in it.
+    if (! composerExists && renameWithoutReplacing (stagedComposer, composerFolder))
+        return composerFolder.getChildFile (piece.getFileName());
+
+    // Into the composer's folder, under the first free name; never over a piece that took
+    // the name meanwhile.
+    if (! composerFolder.isDirectory() && ! composerFolder.createDirectory())
+        return {};
+    const auto name = piece.getFileNameWithoutExtension();
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto target = newPieceFolder (composerFolder, name);
+        if (target == juce::File() || ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, true))
+            return {};
+        if (renameWithoutReplacing (piece, target))
+            return target;
+        if (errno == EXDEV)
+        {
+            // A user library on another volume than the data folder: copied instead, as the
+            // installer does.
+            return SafeFolderCopy::copy (piece, target).ok ? target : juce::File();
+        }
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            return {};
+    }
+    return {};
 }

@@ -19,10 +19,10 @@
     on a worker: it finds the format that reads the recording by its content, checks that
     the disk has room, copies it in chunks while polling for cancellation under the
     extension of that format (the player chooses a reader by the extension), checks the copy
-    plays as the player will open it, and writes the prepared files. A build that
-    fails or is cancelled removes what it made, and only that: its own piece folder, and
-    the composer folder when it made it and nothing else arrived in it meanwhile; a
-    finished one returns the folder.
+    plays as the player will open it, and writes the prepared files. The piece is put
+    together in a scratch folder of the data folder ("temp/import-*") and enters the library
+    in one rename, with its composer folder when that is new, so a build that fails, is
+    cancelled or is killed leaves nothing in the library; a finished one returns the folder.
 */
 class StereoImport
 {
@@ -67,4 +67,13 @@ public:
     /** Room left on the disk after the copy, for the metadata and the picture. */
     static constexpr juce::int64 spareBytes = 1 << 20;
     static constexpr size_t copyChunkBytes = 1 << 20;
+    /** The scratch folders' names in the data folder's "temp", before a random number. */
+    static constexpr const char* scratchPrefix = "import-";
+
+private:
+    /** Moves the built piece into the library: the staged composer folder whole when the
+        composer has none yet, else the piece under the first free name. Returns where it
+        went, or an invalid file. */
+    static juce::File place (const juce::File& stagedComposer, const juce::File& piece, const juce::File& composerFolder,
+                             bool composerExists);
 };

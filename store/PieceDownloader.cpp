@@ -1,5 +1,6 @@
 #include "store/PieceDownloader.h"
 
+#include "core/FolderListing.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PackageInstaller.h"
 #include "store/Catalogue.h"
@@ -7,6 +8,7 @@
 
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 PieceDownloader::PieceDownloader (Installer installerToUse) : juce::Thread ("download piece"), installer (std::move (installerToUse))
@@ -62,6 +64,21 @@ juce::File PieceDownloader::temporaryFolder()
     return juce::File ("/tmp");
 }
 
+int PieceDownloader::removeLeftovers()
+{
+    FolderListing::Options files;
+    files.folders = false;
+    int removed = 0;
+    for (const auto& entry : FolderListing::list (temporaryFolder(), files))
+    {
+        struct stat info {};
+        if (entry.name.startsWith (temporaryPrefix) && ::lstat (entry.file.getFullPathName().toRawUTF8(), &info) == 0
+            && info.st_uid == ::getuid() && entry.file.deleteFile())
+            ++removed;
+    }
+    return removed;
+}
+
 void PieceDownloader::run()
 {
     outcome = download();
@@ -89,7 +106,7 @@ PieceDownloader::Outcome PieceDownloader::download()
     if (! hasRoom (freeBytes, expected))
         return Outcome::diskFull;
 
-    auto pattern = (folder.getFullPathName() + "/quintara-download-XXXXXX").toStdString();
+    auto pattern = (folder.getFullPathName() + "/" + temporaryPrefix + "XXXXXX").toStdString();
     const int fd = ::mkstemp (pattern.data());
     if (fd < 0)
         return Outcome::noTemporaryFile;

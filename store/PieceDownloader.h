@@ -87,6 +87,13 @@ public:
     /** The folder for the temporary package: $TMPDIR or the system's. */
     static juce::File temporaryFolder();
 
+    /** Removes the temporary packages that runs killed before their end left in
+        temporaryFolder() (this user's plain files named with temporaryPrefix); called once
+        at start, before any download. Returns how many it removed. Any thread. */
+    static int removeLeftovers();
+
+    static constexpr const char* temporaryPrefix = "quintara-download-";
+
     static constexpr juce::int64 minimumPackageBytes = 1000000;
     /** Free space kept beyond the package on the temporary and library disks. */
     static constexpr juce::int64 spareBytes = 16 * 1024 * 1024;

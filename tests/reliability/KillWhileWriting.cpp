@@ -30,6 +30,7 @@
 #include "bookmarks/CurrentBookmarkList.h"
 #include "localisation/SettingsFiles.h"
 #include "pieces/GlobalPieceLoader.h"
+#include "pieces/InterruptedWrites.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PackageInstaller.h"
 #include "pieces/PieceDataManager.h"
@@ -567,7 +568,8 @@ struct ImportPath : WritePath
     bool setUp (const World&, juce::String&) override
     {
         GeneratedPiece::writeSimplePiece (LibraryPaths::pieceFolder ({ true, "Existing", "Earlier Take" }), 4410, "audio", true);
-        return true;
+        // The data folder's scratch area, which stays once something has used it.
+        return LibraryPaths::dataFolder().getChildFile ("temp").createDirectory().wasOk();
     }
 
     void prepare (const World& world, int target) override { why = StereoImport::prepare (recording (world), composer (target), request); }
@@ -889,6 +891,8 @@ private:
 void freshStart()
 {
     PackageInstaller::settleInterruptedInstallations();
+    InterruptedWrites::settle();
+    PieceDownloader::removeLeftovers();
 }
 
 struct Tally

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Finds what writes cut short by a kill left in the folders the player writes, and removes
+    it at the next start, before anything reads them:
+
+    - partial document copies (PieceDocuments::partialCopyPrefix) in the resource folders
+      of every piece of both libraries;
+    - the stereo import's scratch folders (StereoImport::scratchPrefix) in the data
+      folder's "temp".
+
+    Only plain files and folders of those names are removed, and no link is followed on the
+    way. A write under way in this process would lose its file: settle runs once at start,
+    before anything is written (the installer's own leftovers are settled by
+    PackageInstaller::settleInterruptedInstallations). Any thread.
+*/
+class InterruptedWrites
+{
+public:
+    /** Returns how many leftovers it removed. */
+    static int settle();
+};
