@@ -15,7 +15,9 @@ bool FileReplacement::replaceWithData (const juce::File& target, const void* dat
             return false;
         if (access == Access::ownerOnly && ::chmod (temporary.getFile().getFullPathName().toRawUTF8(), 0600) != 0)
             return false;
-        if (! out.write (data, size))
+        // No bytes, no write: an empty block's data is null, which the stream would pass on
+        // to memcpy.
+        if (size > 0 && ! out.write (data, size))
             return false;
         out.flush();
         if (out.getStatus().failed())

@@ -56,3 +56,20 @@ TEST (FileReplacement, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 
     EXPECT_FALSE (FileReplacement::replaceWithData (temp.folder, fresh, sizeof (fresh) - 1));
 }
+
+// An empty block has no bytes to point at: its data is null, which must not reach the
+// stream's copy (undefined behaviour, caught by the sanitizer build). The result is an
+// empty file all the same, as an empty marker or bookmark copied from a list is.
+TEST (FileReplacement, NoBytesReplaceAFileWithAnEmptyOne)
+{
+    TempFolder temp;
+    const auto target = temp.folder.getChildFile ("PkgInfo");
+    target.replaceWithText ("BNDL");
+
+    const juce::MemoryBlock none;
+    ASSERT_EQ (none.getData(), nullptr);
+    EXPECT_TRUE (FileReplacement::replaceWithData (target, none.getData(), none.getSize()));
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (target.getSize(), 0);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}

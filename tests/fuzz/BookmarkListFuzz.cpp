@@ -137,11 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     Reader input { data, size };
     const bool listExists = (input.byte() & 1) != 0;
 
-    const auto source = fuzzScratchFolder().getChildFile ("source").getChildFile ("In.qntl");
+    const auto source = fuzzScratchFolder().getChildFile ("source/In.qntl");
     const auto lists = fuzzScratchFolder().getChildFile ("lists");
     const auto destination = lists.getChildFile ("In.qntl");
-    fuzzScratchFolder().getChildFile ("source").deleteRecursively (false);
-    lists.deleteRecursively (false);
+    const auto sourceTree = fuzzScratchFolder().getChildFile ("source");
+    struct Cleanup
+    {
+        juce::File sourceTree, lists;
+        ~Cleanup()
+        {
+            removeFuzzTree (sourceTree);
+            removeFuzzTree (lists);
+        }
+    } cleanup { sourceTree, lists };
     source.createDirectory();
     lists.createDirectory();
 
@@ -212,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }
     else if (regularFileBytes (source, "Contents/PkgInfo", sourceMarker) && sourceMarker.getSize() <= BookmarkListImport::maxMarkerBytes)
     {
-        if (marker != sourceMarker)
+        if (! sameBytes (marker, sourceMarker))
             fail();
     }
     else if (marker.toString() != "BNDL")
@@ -236,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             continue;
         }
         if (! regularFileBytes (source, "Bookmarks/" + name, original)
-            || copied != original || original.getSize() > BookmarkListImport::maxBookmarkBytes)
+            || ! sameBytes (copied, original) || original.getSize() > BookmarkListImport::maxBookmarkBytes)
             fail();
         const auto document = SafeXml::parse (copied.getData(), copied.getSize(), SafeXml::Kind::bookmark);
         if (! document || ! document.root->hasTagName ("BOOKMARK"))

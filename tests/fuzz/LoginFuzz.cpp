@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     static const bool configured = [] {
         ::setenv ("XDG_CONFIG_HOME", fuzzScratchFolder().getFullPathName().toRawUTF8(), 1);
+        if (! SettingsFiles::folder().isAChildOf (fuzzScratchFolder()))
+            std::abort(); // every run removes the settings folder
         return true;
     }();
     juce::ignoreUnused (configured);
@@ -45,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     std::size_t at = 1;
 
     const auto settings = SettingsFiles::folder();
-    settings.deleteRecursively (false);
+    struct Cleanup
+    {
+        juce::File settings;
+        ~Cleanup() { removeFuzzTree (settings); }
+    } cleanup { settings };
     settings.getChildFile ("account").createDirectory();
     const auto storeSettings = settings.getChildFile ("store.xml");
     if (keySetting && at < size)
@@ -93,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto text = password + "\r\n" + email;
     juce::MemoryBlock again (text.toRawUTF8(), text.getNumBytesAsUTF8());
     LoginStore::encipher (again, key);
-    if (again != bytes)
+    if (! sameBytes (again, bytes))
         fail();
 
     // Stored again, the login reads back the same.

@@ -52,7 +52,7 @@ void checkPiece (const juce::File& piece, const juce::File& source, const std::u
     if (audio.size() != 1 || audio[0].kind != FolderListing::Kind::file || ! audio[0].name.startsWith ("audio."))
         fail();
     juce::MemoryBlock copied;
-    if (! audio[0].file.loadFileAsData (copied) || copied != juce::MemoryBlock (bytes, size))
+    if (! audio[0].file.loadFileAsData (copied) || ! sameBytes (copied, juce::MemoryBlock (bytes, size)))
         fail();
 
     juce::AudioFormatManager formats;
@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto home = fuzzScratchFolder().getChildFile ("home");
         home.createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        if (! LibraryPaths::documentsFolder().isAChildOf (home))
+            std::abort(); // every run removes the documents folder
         return true;
     }();
     juce::ignoreUnused (configured);
@@ -97,9 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto recordings = fuzzScratchFolder().getChildFile ("recordings");
     const auto library = LibraryPaths::userLibraryFolder();
-    recordings.deleteRecursively (false);
-    for (const auto& entry : FolderListing::list (library))
-        entry.file.deleteRecursively (false);
+    struct Cleanup
+    {
+        juce::File recordings, documents;
+        ~Cleanup()
+        {
+            removeFuzzTree (recordings);
+            removeFuzzTree (documents);
+        }
+    } cleanup { recordings, LibraryPaths::documentsFolder() };
 
     // Joined by text: getChildFile would read a leading "~" as the home folder.
     const juce::File source (recordings.getFullPathName() + "/" + path);
