@@ -1,6 +1,8 @@
 #include "core/FileReplacement.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool FileReplacement::replaceWithData (const juce::File& target, const void* data, size_t size, Access access)
 {
@@ -8,7 +10,9 @@ bool FileReplacement::replaceWithData (const juce::File& target, const void* dat
         return false;
 
     // The temporary file is deleted when this object goes, unless it was renamed.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto folder = target.getParentDirectory();
+    juce::TemporaryFile temporary (target, juce::File (folder.getFullPathName() + "/" + temporaryPrefix
+                                                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())));
     {
         juce::FileOutputStream out (temporary.getFile());
         if (! out.openedOk())
@@ -19,9 +23,26 @@ bool FileReplacement::replaceWithData (const juce::File& target, const void* dat
         // to memcpy.
         if (size > 0 && ! out.write (data, size))
             return false;
-        out.flush();
-        if (out.getStatus().failed())
+        if (! flushedWhole (out, (juce::int64) size))
             return false;
     }
-    return temporary.overwriteTargetFileWithTemporary();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return false;
+    syncFolder (folder);
+    return true;
+}
+
+bool FileReplacement::flushedWhole (juce::FileOutputStream& out, juce::int64 bytes)
+{
+    out.flush();
+    return out.openedOk() && out.getStatus().wasOk() && out.getFile().getSize() == bytes;
+}
+
+void FileReplacement::syncFolder (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync (fd);
+    ::close (fd);
 }

@@ -1,5 +1,6 @@
 #include "core/SafeArchive.h"
 
+#include "core/FileReplacement.h"
 #include "core/RegularFileStream.h"
 #include "core/SafePath.h"
 #include "core/StrictUtf8.h"
@@ -151,8 +152,7 @@ SafeArchive::Result SafeArchive::extract (const juce::File& archive, const juce:
             if (! stream.write (chunk, (size_t) got))
                 return fail ("cannot write " + out.getFullPathName() + " (is the disk full?)");
         }
-        stream.flush();
-        if (written != entry.uncompressedSize || stream.getStatus().failed())
+        if (written != entry.uncompressedSize || ! FileReplacement::flushedWhole (stream, written))
             return fail ("the entry \"" + entry.filename + "\" is cut short (" + juce::String (written) + " of "
                          + juce::String (entry.uncompressedSize) + " bytes)");
 

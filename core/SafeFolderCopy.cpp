@@ -1,5 +1,6 @@
 #include "core/SafeFolderCopy.h"
 
+#include "core/FileReplacement.h"
 #include "core/RegularFileStream.h"
 #include "core/SafePath.h"
 #include "core/StrictUtf8.h"
@@ -207,8 +208,7 @@ SafeFolderCopy::Result SafeFolderCopy::copy (const juce::File& source, const juc
             if (! stream.write (chunk, (size_t) got))
                 return fail ("cannot write " + out.getFullPathName() + " (is the disk full?)");
         }
-        stream.flush();
-        if (written != entry.size || stream.getStatus().failed())
+        if (written != entry.size || ! FileReplacement::flushedWhole (stream, written))
             return fail ("\"" + entry.relativePath + "\" could not be copied whole");
 
         ++result.filesWritten;

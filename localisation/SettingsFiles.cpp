@@ -1,6 +1,7 @@
 #include "localisation/SettingsFiles.h"
 
 #include "core/DecimalText.h"
+#include "core/FileReplacement.h"
 #include "core/SafePath.h"
 #include "core/SafeXml.h"
 
@@ -40,5 +41,8 @@ bool SettingsFiles::writeValue (const juce::File& file, const juce::String& root
 {
     juce::XmlElement root (rootTag);
     root.createNewChildElement (tag)->setAttribute ("value", value);
-    return root.writeTo (file);
+    // Replaced only when whole: JUCE's own writer leaves its temporary file behind when it
+    // is killed, and renames a file that a full disk cut short.
+    const auto text = root.toString();
+    return FileReplacement::replaceWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

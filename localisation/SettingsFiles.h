@@ -23,6 +23,7 @@ public:
         root's own name plays no part. */
     static std::optional<int> readValue (const juce::File& file, const juce::String& tag);
 
-    /** Writes ROOT with one child TAG whose "value" is the number, over the file. */
+    /** Writes ROOT with one child TAG whose "value" is the number, over the file in one step
+        (FileReplacement); false when it could not be written whole. */
     static bool writeValue (const juce::File& file, const juce::String& rootTag, const juce::String& tag, int value);
 };

@@ -162,14 +162,14 @@ void GlobalPieceLoader::deletePiece (const PieceId& id)
         composer.deleteRecursively (false);
 }
 
-void GlobalPieceLoader::saveCurrentPieceData()
+bool GlobalPieceLoader::saveCurrentPieceData()
 {
     if (currentFolder.isEmpty())
-        return;
+        return false;
 
     auto* store = PieceDataManager::getInstance();
     store->setInstallInfo (currentPiece.composerName, currentPiece.isUser);
-    store->savePiece (juce::File (currentFolder));
+    return store->savePiece (juce::File (currentFolder));
 }
 
 void GlobalPieceLoader::setComposerPicture (const juce::File& picture)

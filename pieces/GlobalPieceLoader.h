@@ -44,7 +44,9 @@ public:
         link is only unlinked. */
     void deletePiece (const PieceId& id);
 
-    void saveCurrentPieceData();
+    /** Writes the open piece's metadata; false when there is none open or the file could not
+        be written (the old one is kept). */
+    bool saveCurrentPieceData();
     void setComposerPicture (const juce::File& picture);
 
     /** The open piece's folder of that kind, created if missing; an invalid file when no

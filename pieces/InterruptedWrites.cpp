@@ -1,6 +1,8 @@
 #include "pieces/InterruptedWrites.h"
 
+#include "core/FileReplacement.h"
 #include "core/FolderListing.h"
+#include "localisation/SettingsFiles.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDocuments.h"
@@ -29,6 +31,18 @@ int removeFiles (const juce::File& folder, const juce::String& prefix)
             ++removed;
     return removed;
 }
+
+/** FileReplacement's temporary files in a folder and in those of its plain sub-folders
+    that are named. */
+int removeReplacements (const juce::File& folder, std::initializer_list<const char*> subFolders)
+{
+    int removed = removeFiles (folder, FileReplacement::temporaryPrefix);
+    for (const auto& entry : plainFolders (folder))
+        for (const auto* name : subFolders)
+            if (entry.name == name)
+                removed += removeFiles (entry.file, FileReplacement::temporaryPrefix);
+    return removed;
+}
 } // namespace
 
 int InterruptedWrites::settle()
@@ -40,10 +54,15 @@ int InterruptedWrites::settle()
         if (entry.name.startsWith (StereoImport::scratchPrefix) && entry.file.deleteRecursively (false))
             ++removed;
 
+    removed += removeReplacements (SettingsFiles::folder(), { "account" });
+    for (const auto& list : plainFolders (LibraryPaths::bookmarkListsFolder(), ".qntl"))
+        removed += removeReplacements (list.file, { "Bookmarks", "Contents" });
+
     for (const bool isUser : { false, true })
         for (const auto& composer : plainFolders (LibraryPaths::libraryFolder (isUser)))
             for (const auto& piece : plainFolders (composer.file, LibraryPaths::pieceExtension))
             {
+                removed += removeReplacements (piece.file, { "Bookmarks", "Contents" });
                 const juce::File resources (piece.file.getFullPathName() + "/Resources");
                 for (const auto kind : { GlobalPieceLoader::score, GlobalPieceLoader::nativeExtra, GlobalPieceLoader::teachers,
                                          GlobalPieceLoader::user })

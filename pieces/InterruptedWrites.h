@@ -5,6 +5,9 @@
 /** Finds what writes cut short by a kill left in the folders the player writes, and removes
     it at the next start, before anything reads them:
 
+    - FileReplacement's temporary files (FileReplacement::temporaryPrefix) in the settings
+      folder and its "account" folder, in every bookmark list's "Bookmarks" and "Contents",
+      and in every piece folder of both libraries with its "Bookmarks" and "Contents";
     - partial document copies (PieceDocuments::partialCopyPrefix) in the resource folders
       of every piece of both libraries;
     - the stereo import's scratch folders (StereoImport::scratchPrefix) in the data

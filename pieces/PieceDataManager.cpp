@@ -204,11 +204,15 @@ std::unique_ptr<juce::XmlElement> PieceDataManager::createDocument()
     return root;
 }
 
-void PieceDataManager::savePiece (const juce::File& pieceFolder)
+bool PieceDataManager::savePiece (const juce::File& pieceFolder)
 {
     const juce::ScopedLock sl (lock);
     document = createDocument();
-    document->writeTo (metadataFile (pieceFolder));
+    // Formatted as XmlElement::writeTo formats it, but replaced only when whole: JUCE's own
+    // writer leaves its temporary file behind when it is killed, and renames a file that
+    // a full disk cut short.
+    const auto text = document->toString();
+    return FileReplacement::replaceWithData (metadataFile (pieceFolder), text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 void PieceDataManager::setInstallInfo (const juce::String& composer, bool userFile)

@@ -55,7 +55,9 @@ public:
     void unregisterValue (const juce::String& key, const void* value);
 
     void loadPiece (const juce::File& pieceFolder);
-    void savePiece (const juce::File& pieceFolder);
+    /** Writes the document over the metadata file in one step (FileReplacement); false
+        when it could not be written whole, and the old file is then kept. */
+    bool savePiece (const juce::File& pieceFolder);
     void setInstallInfo (const juce::String& composerFolder, bool isUserFile);
     /** Reads only INSTALL; false when the file does not parse. Without INSTALL the
         outputs keep what the caller put in them. */

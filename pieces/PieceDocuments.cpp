@@ -1,5 +1,6 @@
 #include "pieces/PieceDocuments.h"
 
+#include "core/FileReplacement.h"
 #include "core/FolderListing.h"
 #include "core/OutsideFile.h"
 #include "core/RegularFileStream.h"
@@ -74,7 +75,8 @@ juce::File PieceDocuments::copyAs (const juce::File& source, const juce::File& f
         // Made without any execute permission: a document is never a program, whatever
         // permissions it came with.
         juce::FileOutputStream out (partial);
-        whole = out.openedOk() && copyChunks (*in, in->getSizeWhenOpened(), out, control) && out.getStatus().wasOk();
+        whole = out.openedOk() && copyChunks (*in, in->getSizeWhenOpened(), out, control)
+                && FileReplacement::flushedWhole (out, in->getSizeWhenOpened());
     }
 
     // Its own name only when whole, and never over a file that took the name meanwhile.

@@ -152,8 +152,7 @@ bool copyInChunks (const juce::File& source, const juce::File& target, const Ste
             progress.setProgress ((double) copied / (double) total);
     }
 
-    out->flush();
-    if (out->getStatus().failed() || copied != total)
+    if (copied != total || ! FileReplacement::flushedWhole (*out, copied))
     {
         error = "The recording could not be copied completely.";
         return false;
