@@ -8,6 +8,8 @@
 # and crashes to build-fuzz/crashes/TARGET/.
 # A crash is fixed, minimised (-minimize_crash=1 -runs=10000 CRASH) and saved in
 # tests/fuzz/corpus/TARGET, which the normal build's tests replay (fuzz_replay_TARGET).
+# A campaign's inputs join the saved corpus minimised: the binary with -merge=1 into a fresh
+# folder that holds a copy of the saved corpus, from build-fuzz/corpus/TARGET.
 # SECONDS 0 replays the saved corpus once under the sanitizers instead.
 #
 # Everything runs at the lowest priority (nice 19): campaigns share the machine.
