@@ -1,28 +1,53 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test: the concurrency tests in a
-# ThreadSanitizer build first, the fuzz corpora in an AddressSanitizer and
-# UndefinedBehaviorSanitizer build next, then the whole suite in the normal build.
+# Sets up the machine, builds everything and runs every test, in three trees:
+#   build-tsan  ThreadSanitizer: the engine's concurrency tests and every test that runs a
+#               worker thread (imports, downloads, the installer, the store window, the drawer's
+#               copy), GUI tests included;
+#   build-asan  AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer: both test
+#               executables whole, the tests on an X display and the fuzz corpora replays;
+#   build       the normal build: the whole suite, the end-to-end scripts and the tools.
+# Every sanitizer stops at its first report. The sanitizer trees are built at -O1 with line
+# tables only: what the reports need, at a fraction of the compile time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-if [ ! -f build-tsan/build.ninja ]; then
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTARA_TSAN=ON -DQUINTARA_BUILD_APP=OFF
-fi
-# The concurrency tests belong to the engine, which needs none of JUCE's GUI modules.
-cmake --build build-tsan -j 2 --target quintara_engine_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j 2 -R Concurrency
+started=$SECONDS
+stage() { echo "== test.sh: $1 ($(((SECONDS - started) / 60)) min in)"; }
 
-# The fuzz targets replay their saved corpora under AddressSanitizer and
-# UndefinedBehaviorSanitizer: a small build of the readers and the targets only.
-if [ ! -f build-asan-fuzz/build.ninja ]; then
-    cmake -S . -B build-asan-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTARA_ASAN=ON \
-        -DQUINTARA_FUZZ_REPLAY=ON -DQUINTARA_BUILD_APP=OFF -DQUINTARA_BUILD_TESTS=OFF
-fi
-cmake --build build-asan-fuzz -j 2 --target quintara-fuzz-all
-ASAN_OPTIONS="halt_on_error=1 detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-    ctest --test-dir build-asan-fuzz --output-on-failure -j 2 -R fuzz_replay
+sanitizer_tree() {
+    local dir=$1 option=$2
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+            "-D$option=ON" -DQUINTARA_BUILD_APP=OFF
+    fi
+}
 
+stage "ThreadSanitizer build"
+sanitizer_tree build-tsan QUINTARA_TSAN
+cmake --build build-tsan -j 2 --target quintara_engine_tests quintara_tests
+stage "ThreadSanitizer tests"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+ctest --test-dir build-tsan --output-on-failure -j 2 \
+    -R "Concurrency|^(StereoImport|PieceDownloading|PieceDownloader|CatalogueFetcher|PackageInstaller|PieceDocuments|StoreWindow|ServerCommunication|Tutorial|Drawer|LibraryMenu|CurrentBookmarkList)\."
+# The installer's window exists only on a display.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env QUINTARA_ON_SCREEN=1 \
+    build-tsan/tests/quintara_tests --gtest_filter="QNTInstallerOnScreen.*"
+unset TSAN_OPTIONS
+
+stage "AddressSanitizer build"
+sanitizer_tree build-asan QUINTARA_ASAN
+cmake --build build-asan -j 2 --target quintara_engine_tests quintara_tests quintara-fuzz-all
+stage "AddressSanitizer tests"
+# The end-to-end scripts drive the tools and the player, which only the normal build has.
+ASAN_OPTIONS="halt_on_error=1 detect_leaks=1" \
+    UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+    ctest --test-dir build-asan --output-on-failure -j 2 \
+    -E "^(install_tool|render_tool|demo_piece_.*|eroica_.*|user_journey)$"
+
+stage "normal build"
 bash scripts/build.sh build
+stage "normal tests"
 ctest --test-dir build --output-on-failure -j 2
+stage "done"

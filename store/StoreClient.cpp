@@ -123,9 +123,9 @@ StoreClient::SignUpOutcome StoreClient::signUp (const SignUpForm& form, const Ex
     HttpClient::Response answer;
     if (const auto page = signUpPageAddress(); page.isNotEmpty())
     {
-        const auto formPage = HttpClient::get (page, clock.options());
+        auto formPage = HttpClient::get (page, clock.options());
         if (formPage.aborted || formPage.timedOut)
-            answer = formPage;
+            answer = std::move (formPage); // a copy of an empty body would memcpy from null
         else
             answer = HttpClient::postForm (signUpFormAddress(), { { "client[given_name]", form.givenName },
                                                                   { "client[family_name]", form.familyName },

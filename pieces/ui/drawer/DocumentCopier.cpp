@@ -36,15 +36,12 @@ void DocumentCopier::add (const juce::File& file, const juce::File& pieceFolder,
 
 void DocumentCopier::cancelAll()
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        queue.clear();
-        jobsAdded = jobsTaken;
-        ++generation;
-    }
+    std::unique_lock<std::mutex> guard (lock);
+    queue.clear();
+    jobsAdded = jobsTaken;
+    ++generation;
     // The file under way is given up at the next chunk and removed before the worker lets go.
-    if (fileWork.try_lock_for (std::chrono::milliseconds (cancelWaitMilliseconds)))
-        fileWork.unlock();
+    fileDone.wait_for (guard, std::chrono::milliseconds (cancelWaitMilliseconds), [this] { return ! copyingFile; });
 }
 
 bool DocumentCopier::isBusy() const
@@ -90,7 +87,7 @@ void DocumentCopier::run()
                 queue.pop_front();
                 ++jobsTaken;
                 copiedBytes = totalBytes = 0;
-                taken = true;
+                taken = copyingFile = true;
             }
         }
         if (! taken)
@@ -99,11 +96,12 @@ void DocumentCopier::run()
             continue;
         }
 
-        Outcome outcome;
+        const auto outcome = copy (job);
         {
-            const std::lock_guard<std::timed_mutex> holding (fileWork);
-            outcome = copy (job);
+            const std::lock_guard<std::mutex> guard (lock);
+            copyingFile = false;
         }
+        fileDone.notify_all();
 
         // Posted before the copier says it is idle, so whoever waits for it finds the
         // outcome in the message queue.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 
 /** Copies the documents dropped on the drawer into a piece's folder on a worker thread of
@@ -81,10 +82,12 @@ private:
     std::deque<Job> queue;
     Job current;
     bool working = false;
+    /** True while the worker works on a file (under lock); fileDone tells when it stops,
+        so that a cancel can wait for it. */
+    bool copyingFile = false;
+    std::condition_variable fileDone;
     int jobsTaken = 0, jobsAdded = 0;
 
-    /** Held by the worker while it works on a file, so a cancel can wait for it. */
-    std::timed_mutex fileWork;
     juce::WaitableEvent wake;
     /** Every cancel moves it on; a job of an earlier generation stops. */
     std::atomic<int> generation { 0 };
