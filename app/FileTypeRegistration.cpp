@@ -1,6 +1,7 @@
 #include "app/FileTypeRegistration.h"
 
 #include "core/DesktopLauncher.h"
+#include "core/FileReplacement.h"
 
 namespace
 {
@@ -10,7 +11,9 @@ bool writeIfChanged (const juce::File& file, const juce::String& text, bool& cha
         return true;
 
     changed = true;
-    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithText (text, false, false, "\n");
+    // Replaced all at once: a full disk leaves the previous entry, not a cut one.
+    return file.getParentDirectory().createDirectory().wasOk()
+           && FileReplacement::replaceWithData (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/StoredSampleFormat.h"
+#include "core/FileReplacement.h"
+
+#include <limits>
 
 namespace
 {
@@ -25,6 +28,10 @@ juce::String StoredAudioEncoder::encode (const juce::File& input, const juce::Fi
 
     const int channels = (int) reader->numChannels;
     const auto frames = reader->lengthInSamples;
+    // The RIFF header counts in 32 bits.
+    const auto totalBytes = 44 + frames * channels * 4;
+    if (frames < 0 || totalBytes - 8 > (juce::int64) std::numeric_limits<juce::uint32>::max())
+        return "the file is too long to be stored in one WAV file";
     juce::TemporaryFile temporary (output);
     {
         juce::FileOutputStream out (temporary.getFile());
@@ -74,8 +81,7 @@ juce::String StoredAudioEncoder::encode (const juce::File& input, const juce::Fi
                     writeLittleEndian (out, (juce::uint32) destinations[c][i], 4);
         }
 
-        out.flush();
-        if (out.getStatus().failed())
+        if (! FileReplacement::flushedWhole (out, totalBytes))
             return "cannot write " + output.getFullPathName();
     }
 

@@ -316,17 +316,12 @@ juce::File CurrentBookmarkList::exportList (const juce::File& chosen) const
             builder.addEntry (new juce::MemoryInputStream (std::move (data)), 9, entry.path, juce::Time::getCurrentTime());
     }
 
-    // Written beside the target, then renamed over it: a failed export leaves the old file.
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
-            return {};
-        out.flush();
-        if (out.getStatus().failed())
-            return {};
-    }
-    return temporary.overwriteTargetFileWithTemporary() ? target : juce::File();
+    // Built in memory (a list is a few small files), then replaced all at once: a full disk
+    // or a kill leaves the old file.
+    juce::MemoryOutputStream archive;
+    if (! builder.writeToStream (archive, nullptr))
+        return {};
+    return FileReplacement::replaceWithData (target, archive.getData(), archive.getDataSize()) ? target : juce::File();
 }
 
 juce::String CurrentBookmarkList::importList (const juce::File& chosen)

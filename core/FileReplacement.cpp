@@ -1,5 +1,7 @@
 #include "core/FileReplacement.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,36 @@ bool FileReplacement::flushedWhole (juce::FileOutputStream& out, juce::int64 byt
 {
     out.flush();
     return out.openedOk() && out.getStatus().wasOk() && out.getFile().getSize() == bytes;
+}
+
+bool FileReplacement::renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName(), target = to.getFullPathName();
+    if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+
+    struct stat info {};
+    if (::lstat (source.toRawUTF8(), &info) != 0)
+        return false;
+    if (! S_ISDIR (info.st_mode))
+    {
+        if (::link (source.toRawUTF8(), target.toRawUTF8()) == 0)
+        {
+            ::unlink (source.toRawUTF8());
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        // Nor links: fall back on the check below.
+    }
+    if (::lstat (target.toRawUTF8(), &info) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
 }
 
 void FileReplacement::syncFolder (const juce::File& folder)

@@ -28,6 +28,12 @@ public:
         that filled while the last buffer went out) without marking the stream failed. */
     static bool flushedWhole (juce::FileOutputStream& out, juce::int64 bytes);
 
+    /** rename(2) of a file or a folder that never replaces what took the name meanwhile:
+        false with errno EEXIST (or ENOTEMPTY) when it is taken. Where the file system
+        cannot refuse to replace (no RENAME_NOREPLACE), a file moves by a hard link, which a
+        taken name refuses, and a folder after a check that the name is still free. */
+    static bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
+
     /** Flushes a folder's entries to disk (after a rename into it). */
     static void syncFolder (const juce::File& folder);
 

@@ -55,6 +55,9 @@ int InterruptedWrites::settle()
             ++removed;
 
     removed += removeReplacements (SettingsFiles::folder(), { "account" });
+    for (const auto& entry : plainFolders (LibraryPaths::bookmarkListsFolder()))
+        if (entry.name.startsWith (listImportPrefix) && entry.file.deleteRecursively (false))
+            ++removed;
     for (const auto& list : plainFolders (LibraryPaths::bookmarkListsFolder(), ".qntl"))
         removed += removeReplacements (list.file, { "Bookmarks", "Contents" });
 

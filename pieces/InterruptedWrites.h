@@ -11,7 +11,8 @@
     - partial document copies (PieceDocuments::partialCopyPrefix) in the resource folders
       of every piece of both libraries;
     - the stereo import's scratch folders (StereoImport::scratchPrefix) in the data
-      folder's "temp".
+      folder's "temp";
+    - a bookmark list import's scratch folders (listImportPrefix) beside the lists.
 
     Only plain files and folders of those names are removed, and no link is followed on the
     way. A write under way in this process would lose its file: settle runs once at start,
@@ -23,4 +24,8 @@ class InterruptedWrites
 public:
     /** Returns how many leftovers it removed. */
     static int settle();
+
+    /** Begins the names of the folders in which a bookmark list import unpacks and stages
+        a list (no list name begins with a dot). */
+    static constexpr const char* listImportPrefix = ".import-";
 };

@@ -15,28 +15,6 @@
 
 namespace
 {
-/** Renames without replacing a file that took the name meanwhile; false with errno
-    EEXIST when the name is taken. */
-bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
-{
-    const auto source = from.getFullPathName(), target = to.getFullPathName();
-    if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-
-    // A file system that cannot refuse to replace: a hard link is refused on a taken name.
-    if (::link (source.toRawUTF8(), target.toRawUTF8()) == 0)
-    {
-        ::unlink (source.toRawUTF8());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // Nor links: the name was free when it was chosen, a moment ago.
-    return ::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
-}
-
 bool copyChunks (juce::InputStream& in, juce::int64 total, juce::OutputStream& out, const PieceDocuments::CopyControl& control)
 {
     auto stopped = [&] { return control.shouldStop && control.shouldStop(); };
@@ -85,7 +63,7 @@ juce::File PieceDocuments::copyAs (const juce::File& source, const juce::File& f
         const auto target = freeName (folder, fileName);
         if (target == juce::File())
             break;
-        if (renameWithoutReplacing (partial, target))
+        if (FileReplacement::renameWithoutReplacing (partial, target))
             return target;
         if (errno != EEXIST)
             break;

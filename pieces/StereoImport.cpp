@@ -21,25 +21,6 @@
 
 namespace
 {
-/** rename(2) that never replaces what took the name meanwhile: false with errno EEXIST (or
-    ENOTEMPTY) when it is taken. */
-bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
-{
-    const auto source = from.getFullPathName(), target = to.getFullPathName();
-    if (::renameat2 (AT_FDCWD, source.toRawUTF8(), AT_FDCWD, target.toRawUTF8(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    // A file system that cannot refuse to replace: the name was free a moment ago.
-    struct stat info {};
-    if (::lstat (target.toRawUTF8(), &info) == 0)
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename (source.toRawUTF8(), target.toRawUTF8()) == 0;
-}
-
 // "(NN)" that a taken name gets, and the ".qnt".
 constexpr int numberedSuffixBytes = 8 + 4;
 
@@ -359,7 +340,7 @@ juce::File StereoImport::place (const juce::File& stagedComposer, const juce::Fi
                                 bool composerExists)
 {
     // A new composer folder goes in whole, with the piece in it.
-    if (! composerExists && renameWithoutReplacing (stagedComposer, composerFolder))
+    if (! composerExists && FileReplacement::renameWithoutReplacing (stagedComposer, composerFolder))
         return composerFolder.getChildFile (piece.getFileName());
 
     // Into the composer's folder, under the first free name; never over a piece that took
@@ -372,7 +353,7 @@ juce::File StereoImport::place (const juce::File& stagedComposer, const juce::Fi
         const auto target = newPieceFolder (composerFolder, name);
         if (target == juce::File() || ! LibraryPaths::resolvesWhereItIsNamed (composerFolder, true))
             return {};
-        if (renameWithoutReplacing (piece, target))
+        if (FileReplacement::renameWithoutReplacing (piece, target))
             return target;
         if (errno == EXDEV)
         {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FileTypeRegistration.h"
+#include "../support/ScopedFileSizeLimit.h"
 
 namespace
 {
@@ -47,6 +48,22 @@ TEST (FileTypeRegistration, UnchangedEntriesAreNotRewritten)
 
     ASSERT_TRUE (FileTypeRegistration::registerFileTypes (juce::File ("/usr/bin/quintara"), home.folder, false));
     EXPECT_NE (entry.getLastModificationTime(), old);
+}
+
+TEST (FileTypeRegistration, AFullDiskKeepsTheWholePreviousEntryAndSaysSo)
+{
+    TempFolder home;
+    ASSERT_TRUE (FileTypeRegistration::registerFileTypes (juce::File ("/opt/Quintara/Quintara"), home.folder, false));
+    const auto entry = home.folder.getChildFile ("applications/quintara.desktop");
+    const auto before = entry.loadFileAsString();
+    ASSERT_GT (before.length(), 120);
+
+    {
+        ScopedFileSizeLimit full (100);
+        EXPECT_FALSE (FileTypeRegistration::registerFileTypes (juce::File ("/usr/bin/quintara"), home.folder, false));
+    }
+    EXPECT_EQ (entry.loadFileAsString(), before);
+    EXPECT_EQ (entry.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 TEST (FileTypeRegistration, AnUnwritableFolderFailsQuietly)

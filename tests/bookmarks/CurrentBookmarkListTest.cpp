@@ -9,6 +9,7 @@
 #include "pieces/LibraryPaths.h"
 #include "../support/MessageLoop.h"
 #include "../support/MixState.h"
+#include "../support/ScopedFileSizeLimit.h"
 #include "../support/ScopedHome.h"
 
 #include <dirent.h>
@@ -204,6 +205,34 @@ mode_t modeOf (const juce::File& file)
     return info.st_mode & 07777;
 }
 } // namespace
+
+TEST (CurrentBookmarkList, AnExportOnAFullDiskKeepsTheFileItWasToReplace)
+{
+    ListWorld w;
+    w.lists.createList (CurrentBookmarkList::listFolder ("Etudes"));
+    const auto folder = CurrentBookmarkList::listBookmarksFolder (w.lists.getFolder());
+    for (int i = 0; i < 12; ++i)
+        writeBookmark (folder, juce::String (1000 + i) + "_b.qntb", { false, "Bach", "Bach_Suite_One" }, true);
+
+    const auto scratch = w.home.root.getChildFile ("scratch");
+    scratch.createDirectory();
+    const auto size = w.lists.exportList (scratch.getChildFile ("Etudes")).getSize();
+    ASSERT_GT (size, 1000);
+
+    const auto exports = w.home.root.getChildFile ("exports");
+    exports.createDirectory();
+    const auto previous = exports.getChildFile ("Etudes.qntl");
+    previous.replaceWithText ("the list exported last week");
+    {
+        ScopedFileSizeLimit full ((rlim_t) size / 2);
+        EXPECT_EQ (w.lists.exportList (previous), juce::File());
+    }
+    EXPECT_EQ (previous.loadFileAsString(), "the list exported last week");
+    EXPECT_EQ (exports.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    EXPECT_EQ (w.lists.exportList (previous), previous);
+    EXPECT_EQ (previous.getSize(), size);
+}
 
 TEST (CurrentBookmarkList, NamesBeginningWithATildeOrLeavingTheFolderWriteNothing)
 {

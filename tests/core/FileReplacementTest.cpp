@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/FileReplacement.h"
+#include "../support/ScopedFileSizeLimit.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
 
 namespace
 {
@@ -12,26 +12,6 @@ struct TempFolder
     juce::File folder = juce::File::createTempFile ("replace");
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
-};
-
-// Writes beyond the limit fail with EFBIG, as they would on a full disk.
-struct ScopedFileSizeLimit
-{
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
 };
 } // namespace
 
@@ -72,4 +52,59 @@ TEST (FileReplacement, NoBytesReplaceAFileWithAnEmptyOne)
     EXPECT_TRUE (target.existsAsFile());
     EXPECT_EQ (target.getSize(), 0);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (FileReplacement, RenamingWithoutReplacingMovesToAFreeNameAndNeverOverATakenOne)
+{
+    enum Kind { none, file, emptyFolder, fullFolder };
+    struct Case
+    {
+        const char* name;
+        Kind source, target;
+        bool moved;
+    };
+    const Case cases[] = {
+        { "a file to a free name", file, none, true },
+        { "a folder to a free name", fullFolder, none, true },
+        { "a file over a file", file, file, false },
+        { "a file over an empty folder", file, emptyFolder, false },
+        { "a folder over an empty folder", fullFolder, emptyFolder, false },
+        { "a folder over a folder", fullFolder, fullFolder, false },
+        { "a folder over a file", fullFolder, file, false },
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        auto make = [] (const juce::File& at, Kind kind, const juce::String& text) {
+            if (kind == file)
+                at.replaceWithText (text);
+            if (kind == emptyFolder || kind == fullFolder)
+                at.createDirectory();
+            if (kind == fullFolder)
+                at.getChildFile ("inside").replaceWithText (text);
+        };
+        auto textOf = [] (const juce::File& at) {
+            return at.isDirectory() ? at.getChildFile ("inside").loadFileAsString() : at.loadFileAsString();
+        };
+        const auto from = temp.folder.getChildFile ("from"), to = temp.folder.getChildFile ("to");
+        make (from, c.source, "new");
+        make (to, c.target, "old");
+
+        errno = 0;
+        EXPECT_EQ (FileReplacement::renameWithoutReplacing (from, to), c.moved) << c.name;
+        if (c.moved)
+        {
+            EXPECT_FALSE (from.exists()) << c.name;
+            EXPECT_EQ (textOf (to), "new") << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (errno == EEXIST || errno == ENOTEMPTY) << c.name << ": " << errno;
+            EXPECT_EQ (textOf (from), "new") << c.name;
+            if (c.target == emptyFolder)
+                EXPECT_TRUE (to.isDirectory() && to.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0) << c.name;
+            else
+                EXPECT_EQ (textOf (to), "old") << c.name;
+        }
+    }
 }
