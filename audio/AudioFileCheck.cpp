@@ -15,6 +15,115 @@ juce::uint32 readWord (juce::InputStream& in, bool bigEndian)
 }
 } // namespace
 
+juce::String AudioFileCheck::findUnreadableWavChunk (juce::InputStream& in, bool bigEndian)
+{
+    // JUCE's reader allocates what these chunks claim before it reads them, and walks a
+    // "LIST" up to its claimed end, where the end of the file would keep it reading
+    // nothing for ever. A recording cut short loses its samples, not these.
+    static const juce::StringArray readWhole { "bext", "smpl", "inst", "INST", "cue ", "LIST", "acid", "axml", "iXML", "Trkn" };
+    const auto size = in.getTotalLength();
+    for (int chunks = 0; chunks < 10000 && in.getPosition() + 8 <= size; ++chunks)
+    {
+        char id[4] = {};
+        in.read (id, 4);
+        const auto chunkLength = (juce::int64) readWord (in, bigEndian);
+        const auto bodyStart = in.getPosition();
+        const juce::String chunkId (id, 4);
+
+        if (readWhole.contains (chunkId))
+        {
+            if (chunkLength > size - bodyStart)
+                return "has a \"" + chunkId.trimEnd() + "\" chunk that claims " + juce::String (chunkLength)
+                       + " bytes, more than the file holds";
+        }
+
+        const auto next = bodyStart + chunkLength + (chunkLength & 1);
+        if (next > size || ! in.setPosition (next))
+            break;
+    }
+    return {};
+}
+
+juce::String AudioFileCheck::findUnreadableStructure (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+        return {};
+    juce::BufferedInputStream in (stream, 4096);
+
+    const auto size = in.getTotalLength();
+    char magic[4] = {}, form[4] = {};
+    if (in.read (magic, 4) != 4)
+        return {};
+    const auto formLength = (juce::int64) readWord (in, true);
+    if (in.read (form, 4) != 4)
+        return {};
+    const juce::String head (magic, 4), kind (form, 4);
+    if ((head == "RIFF" || head == "RIFX" || head == "RF64") && kind == "WAVE")
+        return findUnreadableWavChunk (in, head == "RIFX");
+    if (head != "FORM" || (kind != "AIFF" && kind != "AIFC"))
+        return {};
+
+    // The chunks as JUCE's reader walks them: up to where the FORM chunk says it ends. Each
+    // chunk takes at least its 8-byte header, and the walk stops at the end of the file.
+    const auto end = juce::jmin (8 + formLength, size);
+    while (in.getPosition() + 8 <= end)
+    {
+        char id[4] = {};
+        in.read (id, 4);
+        const auto chunkLength = (juce::int64) readWord (in, true);
+        const auto bodyStart = in.getPosition();
+        const auto chunkEnd = bodyStart + chunkLength;
+        const juce::String chunkId (id, 4);
+
+        // JUCE's reader allocates what an instrument chunk claims before it reads it.
+        if (chunkId == "INST" && chunkLength > size - bodyStart)
+            return "has an \"INST\" chunk that claims " + juce::String (chunkLength) + " bytes, more than the file holds";
+
+        if (chunkId == "COMT" || chunkId == "MARK")
+        {
+            const bool comments = chunkId == "COMT";
+            const auto limit = juce::jmin (chunkEnd, size);
+            auto fits = [&] (juce::int64 bytes) { return in.getPosition() + bytes <= limit; };
+            if (! fits (2))
+                return "has a " + juce::String (comments ? "comment" : "marker") + " chunk too short for its count";
+
+            // A comment: time stamp, marker, text length (16 bits), text padded to even.
+            // A marker: identifier, position, text length (8 bits), text, padded so that
+            // the length byte and the text together are even.
+            const int count = (juce::uint16) in.readShortBigEndian();
+            const int headerBytes = comments ? 8 : 7;
+            for (int entry = 0; entry < count; ++entry)
+            {
+                juce::int64 textBytes = -1;
+                if (fits (headerBytes))
+                {
+                    in.skipNextBytes (6);
+                    if (comments)
+                    {
+                        const int length = (juce::uint16) in.readShortBigEndian();
+                        textBytes = length + (length & 1);
+                    }
+                    else
+                    {
+                        const int length = (juce::uint8) in.readByte();
+                        textBytes = length + ((length & 1) == 0 ? 1 : 0);
+                    }
+                }
+                if (textBytes < 0 || ! fits (textBytes))
+                    return "has a " + juce::String (comments ? "comment" : "marker") + " chunk that claims "
+                           + juce::String (count) + " entries but holds " + juce::String (entry);
+                in.skipNextBytes (textBytes);
+            }
+        }
+
+        const auto next = chunkEnd + (chunkEnd & 1);
+        if (next >= end || ! in.setPosition (next))
+            break;
+    }
+    return {};
+}
+
 juce::int64 AudioFileCheck::findSampleDataOffset (const juce::File& file)
 {
     juce::FileInputStream in (file);

@@ -28,6 +28,20 @@ public:
 
     static Result check (const juce::File& file, const juce::AudioFormatReader& reader);
 
+    /** Whether a file may be handed to JUCE's readers at all; called before any reader is
+        made. The file's content decides, not its name. Empty when the file may be opened,
+        otherwise why not. Any thread.
+        - An AIFF comment ("COMT") or marker ("MARK") chunk must hold the entries it counts:
+          JUCE's reader reads every entry a count claims, up to 65 535 a chunk and in any
+          number of chunks, on past the chunk and the end of the file, so a file of a few
+          hundred bytes could keep it busy for minutes. Its instrument chunk ("INST") must
+          fit in the file: the reader allocates what it claims.
+        - A WAV metadata chunk that JUCE's reader takes whole ("bext", "smpl", "inst",
+          "cue ", "LIST", "acid", "axml", "iXML", "Trkn") must fit in the file: the reader
+          allocates what the chunk claims (gigabytes, for a few bytes of file), and walks
+          a "LIST" that runs past the end of the file for ever. */
+    static juce::String findUnreadableStructure (const juce::File& file);
+
     /** Where the sample data of an uncompressed WAV or AIFF file begins, read from its
         chunks; -1 for other files or when no data chunk is found. */
     static juce::int64 findSampleDataOffset (const juce::File& file);
@@ -37,4 +51,7 @@ public:
     /** The most sample frames a compressed file may claim per byte it holds: far more
         than a lossless or lossy codec achieves even on digital silence. */
     static constexpr double maxCompressedFramesPerByte = 8192.0;
+
+private:
+    static juce::String findUnreadableWavChunk (juce::InputStream& in, bool bigEndian);
 };

@@ -17,9 +17,11 @@ InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleM
     // The format is chosen by the file's extension. The stream is buffered: a track reads
     // a block's worth at a time, which would otherwise be a system call each.
     std::unique_ptr<juce::AudioFormatReader> reader;
-    if (auto* format = formats.findFormatForFileExtension (audioFile.getFileExtension()))
-        if (auto stream = audioFile.createInputStream())
-            reader.reset (format->createReaderFor (new juce::BufferedInputStream (stream.release(), 65536, true), true));
+    refusal = AudioFileCheck::findUnreadableStructure (audioFile);
+    if (refusal.isEmpty())
+        if (auto* format = formats.findFormatForFileExtension (audioFile.getFileExtension()))
+            if (auto stream = audioFile.createInputStream())
+                reader.reset (format->createReaderFor (new juce::BufferedInputStream (stream.release(), 65536, true), true));
 
     if (reader != nullptr)
     {

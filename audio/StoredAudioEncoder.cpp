@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "audio/AudioFileCheck.h"
 #include "audio/StoredSampleFormat.h"
 #include "core/FileReplacement.h"
 
@@ -20,6 +21,8 @@ juce::String StoredAudioEncoder::encode (const juce::File& input, const juce::Fi
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    if (const auto unreadable = AudioFileCheck::findUnreadableStructure (input); unreadable.isNotEmpty())
+        return input.getFullPathName() + " " + unreadable;
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
     if (reader == nullptr)
         return "cannot read " + input.getFullPathName();

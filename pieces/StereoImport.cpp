@@ -221,6 +221,11 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    if (const auto unreadable = AudioFileCheck::findUnreadableStructure (request.source); unreadable.isNotEmpty())
+    {
+        result.error = "\"" + request.source.getFileName() + "\" cannot be played: " + unreadable;
+        return result;
+    }
     auto* format = formatReading (formats, request.source);
     const auto extension = format != nullptr ? storedExtension (formats, *format, request.source) : juce::String();
     if (extension.isEmpty())

@@ -8,6 +8,7 @@
 #include "core/StrictUtf8.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/PieceDataManager.h"
+#include "../support/AiffChunks.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/MixState.h"
 
@@ -261,4 +262,171 @@ TEST (HostileAudio, TextChunksThatAreNotUtf8NeverReachTheEnginesReaders)
         EXPECT_TRUE (StrictUtf8::isValid (reader.metadataValues.getAllValues()[i]));
     }
     file.deleteFile();
+}
+
+TEST (HostileAudio, AiffCommentMarkerAndInstrumentChunksMustHoldWhatTheyClaim)
+{
+    using AiffChunks::Chunk;
+    const int frames = 200 * blockSize;
+    const juce::StringArray odd { "bar 1", "Tutti" }, even { "da capo", "fine" };
+    const auto counted = [] (int n) { return AiffChunks::comments (n, {}); };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Chunk> chunks;
+        bool accepted;
+    };
+    std::vector<Case> cases {
+        { "comments and markers of odd and even lengths",
+          { AiffChunks::comments (2, odd), AiffChunks::comments (2, even), AiffChunks::markers (2, odd), AiffChunks::markers (2, even),
+            AiffChunks::comments (0, {}), AiffChunks::markers (0, {}) },
+          true },
+        // A few bytes that claim 65 535 comments, four times over: JUCE's reader would read
+        // each of them from whatever follows, the samples included.
+        { "65 535 comments in two bytes", { counted (65535), counted (65535), counted (65535), counted (65535) }, false },
+        { "65 535 markers in two bytes", { AiffChunks::markers (65535, {}), AiffChunks::markers (65535, {}) }, false },
+        { "one comment more than the chunk holds", { AiffChunks::comments (3, odd) }, false },
+        { "one marker more than the chunk holds", { AiffChunks::markers (3, even) }, false },
+        { "a comment whose text runs into the samples", { [] {
+              auto c = AiffChunks::comments (1, { "x" });
+              static_cast<unsigned char*> (c.body.getData())[8] = 0xEA; // text length 60 000
+              static_cast<unsigned char*> (c.body.getData())[9] = 0x60;
+              return c; }() }, false },
+        { "a chunk too short for its count", { Chunk { "COMT", juce::MemoryBlock (1, true) } }, false },
+        { "an instrument chunk claiming 4 GB", { Chunk { "INST", juce::MemoryBlock (20, true), 0xFFFF0000 } }, false },
+        { "an instrument chunk that fits", { Chunk { "INST", juce::MemoryBlock (20, true) } }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        GeneratedPiece piece;
+        piece.addStem ("001_sane.wav", frames, GeneratedPiece::constant (0.25f));
+        const auto hostile = piece.audioFolder().getChildFile ("033_hostile.aif");
+        AiffChunks::write (hostile, frames, c.chunks);
+
+        const auto reason = AudioFileCheck::findUnreadableStructure (hostile);
+        EXPECT_EQ (reason.isEmpty(), c.accepted) << c.name << ": " << reason;
+
+        const auto heard = play (piece.audioFolder());
+        EXPECT_EQ (heard.tracks, c.accepted ? 2 : 1) << c.name;
+        EXPECT_GE (heard.peak, 0.25f - 1.0e-4f) << c.name << ": the sane stem must still play";
+
+        const auto stored = piece.audioFolder().getChildFile ("stored.wav");
+        EXPECT_EQ (StoredAudioEncoder::encode (hostile, stored, 3).isEmpty(), c.accepted) << c.name;
+        stored.deleteFile();
+    }
+
+    // What JUCE's own writer makes with comments and markers is read as it always was.
+    GeneratedPiece piece;
+    const auto written = piece.audioFolder().getChildFile ("002_written.aiff");
+    {
+        juce::StringPairArray metadata;
+        metadata.set ("NumCueNotes", "2");
+        metadata.set ("CueNote0Text", "an odd note");
+        metadata.set ("CueNote1Text", "an even note");
+        metadata.set ("NumCuePoints", "2");
+        metadata.set ("Cue0Identifier", "1");
+        metadata.set ("Cue0Offset", "10");
+        metadata.set ("Cue1Identifier", "2");
+        metadata.set ("Cue1Offset", "20");
+        metadata.set ("NumCueLabels", "2");
+        metadata.set ("CueLabel0Identifier", "1");
+        metadata.set ("CueLabel0Text", "A");
+        metadata.set ("CueLabel1Identifier", "2");
+        metadata.set ("CueLabel1Text", "BB");
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            aiff.createWriterFor (written.createOutputStream().release(), 44100.0, 1, 16, metadata, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> buffer (1, 1000);
+        buffer.clear();
+        writer->writeFromAudioSampleBuffer (buffer, 0, 1000);
+    }
+    EXPECT_EQ (AudioFileCheck::findUnreadableStructure (written), "");
+    juce::AiffAudioFormat aiff;
+    std::unique_ptr<juce::AudioFormatReader> reader (aiff.createReaderFor (written.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->metadataValues.getValue ("CueNote1Text", {}), "an even note");
+    EXPECT_EQ (reader->metadataValues.getValue ("CueLabel1Text", {}), "BB");
+}
+
+TEST (HostileAudio, WavMetadataChunksMustFitInTheFile)
+{
+    const int frames = 200 * blockSize;
+    struct Chunk
+    {
+        const char* id;
+        juce::MemoryBlock body;
+        juce::int64 claimedSize = -1;
+    };
+    auto text = [] (const char* t) { return juce::MemoryBlock (t, std::strlen (t)); };
+    // A mono 16-bit WAV: "fmt ", the chunks before the samples, "data", the chunks after.
+    auto write = [&] (const juce::File& file, const std::vector<Chunk>& before, const std::vector<Chunk>& after) {
+        juce::MemoryOutputStream body;
+        auto chunk = [&] (const Chunk& c) {
+            body.write (c.id, 4);
+            body.writeInt ((int) (c.claimedSize >= 0 ? c.claimedSize : (juce::int64) c.body.getSize()));
+            body << c.body;
+            if ((c.body.getSize() & 1) != 0 && c.claimedSize < 0)
+                body.writeByte (0);
+        };
+        body.write ("WAVEfmt ", 8);
+        body.writeInt (16);
+        body.writeShort (1);
+        body.writeShort (1);
+        body.writeInt (44100);
+        body.writeInt (88200);
+        body.writeShort (2);
+        body.writeShort (16);
+        for (const auto& c : before)
+            chunk (c);
+        chunk ({ "data", shorts (frames, 1, 3000) });
+        for (const auto& c : after)
+            chunk (c);
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt ((int) body.getDataSize());
+        out << body.getMemoryBlock();
+        file.replaceWithData (out.getData(), out.getDataSize());
+    };
+
+    juce::MemoryOutputStream adtl;
+    adtl.write ("adtlnote", 8);
+    adtl.writeInt (9);
+    adtl.writeInt (1);
+    adtl.write ("hello", 5);
+    adtl.writeByte (0);
+    const juce::MemoryBlock labels = adtl.getMemoryBlock();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Chunk> before, after;
+        bool accepted;
+    };
+    const std::vector<Case> cases {
+        { "fitting bext, cue and LIST chunks", { { "bext", juce::MemoryBlock (602, true) }, { "cue ", juce::MemoryBlock (4, true) } },
+          { { "LIST", labels }, { "LIST", juce::MemoryBlock ("INFOINAM\x05\0\0\0Title\0", 18) } }, true },
+        { "an odd smpl chunk that ends the file", {}, { { "smpl", juce::MemoryBlock (37, true), 37 } }, true },
+        // A few bytes that claim 3.5 GB of cue points: JUCE's reader would allocate them.
+        { "a cue chunk claiming 3.5 GB", {}, { { "cue ", juce::MemoryBlock (8, true), 0xD2D29EA0 } }, false },
+        { "a bext chunk claiming 2 GB", {}, { { "bext", juce::MemoryBlock (8, true), 0x7FFFFFF0 } }, false },
+        // A LIST of labels running past the end: JUCE's reader would read nothing for ever.
+        { "a LIST running past the end", {}, { { "LIST", text ("adtl"), 1000 } }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        GeneratedPiece piece;
+        piece.addStem ("001_sane.wav", frames, GeneratedPiece::constant (0.25f));
+        const auto hostile = piece.audioFolder().getChildFile ("033_hostile.wav");
+        write (hostile, c.before, c.after);
+
+        const auto reason = AudioFileCheck::findUnreadableStructure (hostile);
+        EXPECT_EQ (reason.isEmpty(), c.accepted) << c.name << ": " << reason;
+        const auto heard = play (piece.audioFolder());
+        EXPECT_EQ (heard.tracks, c.accepted ? 2 : 1) << c.name;
+        EXPECT_GE (heard.peak, 0.25f - 1.0e-4f) << c.name;
+    }
 }

@@ -9,6 +9,7 @@
 #include "pieces/LibraryPaths.h"
 #include "pieces/PieceDataManager.h"
 #include "pieces/StereoImport.h"
+#include "../support/AiffChunks.h"
 #include "../support/BlockHarness.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
@@ -177,6 +178,14 @@ TEST (StereoImport, AFailedOrCancelledImportLeavesNothing)
     const auto failed = ImportWorld::import (notAudio, "Fresh");
     EXPECT_FALSE (failed.succeeded());
     EXPECT_TRUE (failed.error.contains ("notes.wav")) << failed.error;
+    EXPECT_FALSE (LibraryPaths::composerFolder (true, "Fresh", false).exists());
+
+    // An AIFF whose comment chunk claims 65 535 comments in two bytes.
+    const auto comments = w.recordings.getChildFile ("comments.aif");
+    AiffChunks::write (comments, 44100, { AiffChunks::comments (65535, {}) });
+    const auto refused = ImportWorld::import (comments, "Fresh");
+    EXPECT_FALSE (refused.succeeded());
+    EXPECT_TRUE (refused.error.contains ("comments.aif")) << refused.error;
     EXPECT_FALSE (LibraryPaths::composerFolder (true, "Fresh", false).exists());
 
     const auto missing = ImportWorld::import (w.recordings.getChildFile ("gone.wav"), "Fresh");
