@@ -270,6 +270,9 @@ TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
 
     ASSERT_EQ (ServerCommunication::getInstance()->login ("ada@example.org", "pw"), 0);
     warnings.clear();
+    // The first package comes a second late: on a fast machine it would otherwise be in
+    // before the next two clicks.
+    server.setConfig ("{\"packages\": {\"id2\": \"late\"}}");
     for (const auto* id : { "id2", "id0", "id1" })
         clickDownload (id);
     EXPECT_EQ (content->getCurrentId(), "id2");

@@ -17,7 +17,7 @@ order, as [name, value] pairs) and status. Between requests the tests may change
                      "login_token": true,                  whether the login page has a token
                      "login_redirect": [307, "URL"],       POST /login answers this redirect
                      "trickle": ["/login", ...],           GETs answered at 2 bytes a second
-                     "packages": {"ID": "normal" | "endless" | "truncated" | "slow" | "forbidden"}}
+                     "packages": {"ID": "normal" | "endless" | "truncated" | "slow" | "late" | "forbidden"}}
     catalogue_failures  how many of the next catalogue requests fail (counts down)
     catalogue.xml   the catalogue
     packages/ID     the package of a catalogue id
@@ -260,6 +260,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(b"\0" * 65536)
             elif mode == "truncated":
                 self.wfile.write(data[: len(data) // 2])
+            elif mode == "late":
+                time.sleep(1.0)
+                self.wfile.write(data)
             elif mode == "slow":
                 for start in range(0, len(data), 16384):
                     self.wfile.write(data[start:start + 16384])
