@@ -48,6 +48,9 @@ void LaunchRequests::handleCommandLine (const juce::String& commandLine)
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : CommandLineArguments::absolutePath (path);
     const auto extension = file.getFileExtension();
 
+    if (extension == ".qntl" || extension == ".qnt")
+        handedOver = true;
+
     if (extension == ".qntl")
     {
         if (handler != nullptr)

@@ -33,6 +33,9 @@ public:
     /** Called by the start timer once the interface exists. */
     void setUiReady() { uiReady = true; }
     bool isUiReady() const { return uiReady; }
+    /** A package or a bookmark list came with a command line (the start's own or a later
+        launch's); the demo offer counts only when it was taken. */
+    bool wasAnythingHandedOver() const { return handedOver; }
 
     /** Installs and clears the package that arrived before the interface existed. */
     void installPendingPackage();
@@ -50,7 +53,7 @@ public:
 
 private:
     Handler* handler = nullptr;
-    bool uiReady = false;
+    bool uiReady = false, handedOver = false;
     juce::String pendingPackagePath;
 
     JUCE_DECLARE_NON_COPYABLE (LaunchRequests)

@@ -77,6 +77,11 @@ MainContentComponent::~MainContentComponent()
         views->removeKeyListener (this);
     ControllerWindowsContainer::deleteInstance();
     InstrumentPlayer::deleteInstance();
+    if (auto* bookmarks = BookmarksManager::getInstanceWithoutCreating())
+    {
+        bookmarks->currentSpeed = nullptr;
+        bookmarks->recallSpeed = nullptr;
+    }
     BookmarksManager::deleteInstance();
     CurrentBookmarkList::deleteInstance();
     EngineObjects::deleteAll();
@@ -197,8 +202,11 @@ void MainContentComponent::setUp()
     addKeyListener (&player->getToField());
     GlobalPieceLoader::getInstance()->addChangeListener (this);
     GlobalPieceLoader::getInstance()->setEngine (&engine);
-    // Every piece starts from the template its keyboard flags choose.
-    BookmarksManager::getInstance();
+    // Every piece starts from the template its keyboard flags choose; bookmarks keep the
+    // speed knob.
+    auto* bookmarks = BookmarksManager::getInstance();
+    bookmarks->currentSpeed = [this] { return (int) speedKnob.getValue(); };
+    bookmarks->recallSpeed = [this] (int percent) { setSpeedPercent (percent); };
 
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
     scoreButton.addShortcut (juce::KeyPress ('s'));
@@ -220,7 +228,14 @@ void MainContentComponent::setUp()
 
     storeWindows = std::make_unique<StoreWindows> ([this] (const juce::KeyPress& key) { return keyPressed (key); });
 
-    // No device is not an error: the window works and stays silent.
+    // No device is not an error: the window works and stays silent. A device that does
+    // not play is told above the strip (checkOutput).
+    outputProblem.setColour (juce::Label::textColourId, juce::Colour (0xFFB3261E));
+    outputProblem.setFont (juce::Font (12.0f, juce::Font::bold));
+    outputProblem.setJustificationType (juce::Justification::centred);
+    outputProblem.setMinimumHorizontalScale (0.6f);
+    outputProblem.setInterceptsMouseClicks (false, false);
+    addChildComponent (outputProblem);
     setAudioChannels (0, 2);
 
     startTimer (stateSyncPeriodMs);
@@ -275,16 +290,37 @@ void MainContentComponent::showViews (bool shouldShow)
 void MainContentComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     engine.prepare (samplesPerBlockExpected, sampleRate);
+    outputWatch.deviceStarted (sampleRate);
 }
 
 void MainContentComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill)
 {
+    outputWatch.countBlock (bufferToFill.numSamples);
     engine.renderDeviceBlock (bufferToFill);
 }
 
 void MainContentComponent::releaseResources()
 {
+    outputWatch.deviceStarted (0.0);
     engine.release();
+}
+
+void MainContentComponent::checkOutput()
+{
+    const auto verdict = outputWatch.check (juce::Time::getMillisecondCounterHiRes() / 1000.0);
+    if (verdict != OutputWatch::Verdict::silent && verdict != OutputWatch::Verdict::racing)
+        return;
+
+    // The device is closed: one that races keeps the audio thread spinning for nothing.
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const auto name = device != nullptr ? device->getTypeName() + " \"" + device->getName() + "\"" : juce::String ("?");
+    juce::Logger::writeToLog ("Quintara: the sound output " + name
+                              + (verdict == OutputWatch::Verdict::racing ? " takes sound faster than it can play it"
+                                                                         : " never asks for sound")
+                              + "; it is closed.");
+    deviceManager.closeAudioDevice();
+    outputProblem.setText (getCaption ("OUTPUT_DOES_NOT_PLAY").replace ("%s", name), juce::dontSendNotification);
+    outputProblem.setVisible (true);
 }
 
 //==============================================================================
@@ -328,6 +364,7 @@ void MainContentComponent::resized()
             setSize (w, wanted);
     }
     drawerButton.setBounds (7, 130, 15, 15);
+    outputProblem.setBounds (18, 22, w - 36, 15);
     closePicture.setBounds (w - 16, 3, 12, 16);
     closeButton.setBounds (w - 18, 0, 17, 22);
     prefPicture.setBounds (4, 3, 12, 16);
@@ -380,8 +417,22 @@ void MainContentComponent::userTriedToCloseWindow()
 }
 
 //==============================================================================
+bool MainContentComponent::keysBelongToTextEntry (const juce::KeyPress& key)
+{
+    auto* editor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    if (editor == nullptr || editor->isReadOnly() || ! editor->isShowing())
+        return false;
+    // Tab still moves on, and Alt+F4 still quits.
+    return ! key.isKeyCode (juce::KeyPress::tabKey) && key != juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0);
+}
+
 bool MainContentComponent::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
+    // A text box that has the keyboard keeps every key: one it does not take (Alt+5, say)
+    // goes nowhere rather than to a shortcut.
+    if (keysBelongToTextEntry (key))
+        return true;
+
     // The section keys go first: they are the top row by its position, and on some layouts
     // that row types one of the menu bar's keys (the sixth key types "-" on a French
     // keyboard). The bar's bookmark steps keep the keypad and the tab's arrows there.
@@ -389,7 +440,26 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key, juce::Componen
         return true;
     if (menuBar != nullptr && menuBar->keyPressed (key, origin))
         return true;
-    return keyPressed (key);
+    if (keyPressed (key))
+        return true;
+
+    // In the views window, the keys that the player window's other listeners and buttons
+    // take there: every player key answers wherever the keyboard is.
+    auto* views = ControllerWindowsContainer::getInstanceWithoutCreating();
+    if (views == nullptr || origin == nullptr || (origin != views && ! views->isParentOf (origin)))
+        return false;
+    auto* player = InstrumentPlayer::getInstance();
+    if (player->keyPressed (key, origin) || player->getFromField().keyPressed (key, origin)
+        || player->getToField().keyPressed (key, origin))
+        return true;
+    for (auto* button : { (juce::Button*) &nextBarButton, (juce::Button*) &previousBarButton, (juce::Button*) &rewindButton,
+                          (juce::Button*) &fastForwardButton, (juce::Button*) &drawerButton, (juce::Button*) &scoreButton })
+        if (button->isRegisteredForShortcut (key) && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+    return false;
 }
 
 bool MainContentComponent::keyPressed (const juce::KeyPress& key)
@@ -506,6 +576,12 @@ void MainContentComponent::sliderValueChanged (juce::Slider* slider)
         engine.setTempoPercent ((int) speedKnob.getValue());
 }
 
+void MainContentComponent::setSpeedPercent (int percent)
+{
+    speedKnob.setValue ((double) percent, juce::sendNotificationSync);
+    engine.requestStretching ((int) speedKnob.getValue());
+}
+
 void MainContentComponent::sliderDragEnded (juce::Slider* slider)
 {
     if (slider != &speedKnob)
@@ -546,6 +622,8 @@ void MainContentComponent::animateDrawer()
 
 void MainContentComponent::timerCallback()
 {
+    checkOutput();
+
     if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
         orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);
 

@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "app/SectionShortcuts.h"
+#include "audio/OutputWatch.h"
 #include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
 #include "bookmarks/QuinMenuBarComponent.h"
@@ -44,6 +45,17 @@ public:
     /** Shows or hides the views window (stage and mixer); the orchestra button follows. */
     void showViews (bool shouldShow);
 
+    /** Turns the speed knob to percent (-33 to 33) and plays at that speed, as letting go
+        of the knob there does. */
+    void setSpeedPercent (int percent);
+    int getSpeedPercent() const { return (int) speedKnob.getValue(); }
+
+    /** Looks at the sound output's pace (OutputWatch): one that does not play is closed,
+        and the window says so, naming it. The timer calls it. */
+    void checkOutput();
+    const juce::Label& getOutputProblem() const noexcept { return outputProblem; }
+    OutputWatch& getOutputWatch() noexcept { return outputWatch; }
+
     //==============================================================================
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
@@ -57,6 +69,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    /** True while a text box that can be typed into has the keyboard, for every key but
+        Tab and Alt+F4: no shortcut acts on them. */
+    static bool keysBelongToTextEntry (const juce::KeyPress&);
     /** The window system's close request (the title bar, the task bar, Alt+F4 as a
         window manager takes it): the application quits, as with the close button. */
     void userTriedToCloseWindow() override;
@@ -96,6 +111,8 @@ private:
     static MainContentComponent* instance;
 
     PlayerLookAndFeel lookAndFeel;
+    OutputWatch outputWatch;
+    juce::Label outputProblem;
     std::unique_ptr<PlayerLabeledButton> labelledPlay, labelledPause, labelledNextBar, labelledPreviousBar,
         labelledRewind, labelledFastForward, labelledScore, labelledOrchestra, labelledVolume, labelledSpeed;
     juce::TextButton closeButton, prefButton;

@@ -2,6 +2,7 @@
 
 #include "app/LaunchRequests.h"
 #include "app/MainContentComponent.h"
+#include "bookmarks/SessionMemory.h"
 #include "localisation/AboutWindow.h"
 #include "localisation/Captions.h"
 
@@ -34,4 +35,8 @@ void MainWindow::timerCallback()
     content->grabKeyboardFocus();
 
     LaunchRequests::getInstance().installPendingPackage();
+
+    // Where the user left off, unless the player was started for a package or a list.
+    if (! LaunchRequests::getInstance().wasAnythingHandedOver())
+        SessionMemory::restore();
 }

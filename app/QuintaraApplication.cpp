@@ -9,6 +9,7 @@
 #include "pieces/InterruptedWrites.h"
 #include "pieces/PackageInstaller.h"
 #include "bookmarks/CurrentBookmarkList.h"
+#include "bookmarks/SessionMemory.h"
 #include "pieces/ui/QNTInstaller.h"
 #include "store/PieceDownloader.h"
 
@@ -79,6 +80,8 @@ void QuintaraApplication::shutdown()
     // A launch from now on finds no socket and waits to become the player itself.
     SingleInstanceChannel::getInstance().setReceiver (nullptr);
     SingleInstanceChannel::getInstance().stopListening();
+    // Kept while the player, the mix and the speed knob still exist.
+    SessionMemory::save();
     mainWindow = nullptr;
     InstrumentMapper::deleteInstance();
     SettingsManager::deleteInstance();

@@ -116,6 +116,30 @@ void PlaybackEngine::apply (const Command& command)
             if (idle || command.force)
                 startFade (Action::seek, command.position, command.restart);
             break;
+        case Command::step:
+            if (idle)
+            {
+                startFade (Action::seek, command.position, command.restart);
+            }
+            else if (action == Action::seek)
+            {
+                const auto state = (FadeState) fadeState.load();
+                if (state == FadeState::fadingIn)
+                {
+                    startFade (Action::seek, command.position, command.restart);
+                }
+                else
+                {
+                    // Still fading out, or silent: the tracks go to the new target (again,
+                    // when they were already there) and the silence starts over.
+                    pendingSeek = command.position;
+                    pendingRestart = command.restart;
+                    seekLanded = false;
+                    if (state == FadeState::silent)
+                        countdown = seekSilentBlocks;
+                }
+            }
+            break;
         case Command::stop:
             if (idle)
                 startFade (Action::stopAtStart, 0, false);
@@ -320,6 +344,13 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
                 case Action::seek:
                     if (action == Action::stopAtStart)
                         paused.store (true);
+                    // A step moved the target while silent: the tracks go there now, so
+                    // that the read-ahead has the rest of the silence to fill.
+                    if (locked && ! seekLanded && countdown > 1)
+                    {
+                        seekAll (pendingSeek, pendingRestart);
+                        seekLanded = true;
+                    }
                     if (locked && --countdown < 1)
                     {
                         if (! seekLanded)
@@ -527,6 +558,11 @@ void PlaybackEngine::pause()
 void PlaybackEngine::requestSeek (juce::int64 position, bool force, bool restartAtStart)
 {
     post ({ Command::seek, position, force, restartAtStart });
+}
+
+void PlaybackEngine::requestStep (juce::int64 position, bool restartAtStart)
+{
+    post ({ Command::step, position, false, restartAtStart });
 }
 
 void PlaybackEngine::stopAtStart()

@@ -131,6 +131,12 @@ public:
         seek to 0 start the tracks again instead of ending them (the loop and the previous
         bar use it). */
     void requestSeek (juce::int64 position, bool force, bool restartAtStart = false);
+    /** A bar step: a seek when no fade runs; during a seek's fades it moves that seek's
+        target instead, so quick steps each count and no fade is added. Steps during
+        other fades (pause, play, stop) are ignored. */
+    void requestStep (juce::int64 position, bool restartAtStart);
+    /** True while commands wait for the audio thread. */
+    bool hasPendingCommands() const noexcept { return commandFifo.getNumReady() > 0; }
     void stopAtStart();
     void setWind (int speed) noexcept { wind.store (speed); }
     int getWind() const noexcept { return wind.load(); }
@@ -207,6 +213,7 @@ private:
             play,
             pause,
             seek,
+            step,
             stop,
             tempo,
             stretch,

@@ -21,6 +21,8 @@ std::unique_ptr<juce::XmlElement> BookmarkDocument::capture (const PieceId* piec
     global->setAttribute ("POSITION_MAX", DecimalText::fromDouble (state.upper));
     global->setAttribute ("BOOKMARK_DESCRIPTION", state.description);
     global->setAttribute ("RANGE_ENABLED", state.rangeEnabled ? "1" : "0");
+    if (state.speedPercent.has_value())
+        global->setAttribute ("SPEED", juce::String (*state.speedPercent));
 
     catalogue.saveState (*root->createNewChildElement ("INSTRUMENTS_STATE"));
     return root;
@@ -41,6 +43,12 @@ BookmarkDocument::GlobalState BookmarkDocument::readGlobalState (const juce::Xml
         state.upper = proportion ("POSITION_MAX", 1.0);
         state.description = global->getStringAttribute ("BOOKMARK_DESCRIPTION");
         state.rangeEnabled = DecimalText::toBool (global->getStringAttribute ("RANGE_ENABLED"));
+
+        // A whole number of percent; anything else leaves the speed as it is.
+        const auto speed = global->getStringAttribute ("SPEED").trim();
+        const auto digits = speed.startsWithChar ('-') ? speed.substring (1) : speed;
+        if (digits.isNotEmpty() && digits.length() <= 9 && digits.containsOnly ("0123456789"))
+            state.speedPercent = juce::jlimit (-maxSpeedPercent, maxSpeedPercent, speed.getIntValue());
     }
     return state;
 }
@@ -83,6 +91,11 @@ void BookmarkDocument::applyToEngine (const juce::XmlElement& document, Playback
         const auto [lower, upper] = resolveRange (state.lower, state.upper, engine.getLoopUpper());
         engine.setLoopRange (lower, upper);
         engine.setLoopEnabled (state.rangeEnabled);
+        if (state.speedPercent.has_value())
+        {
+            engine.setTempoPercent (*state.speedPercent);
+            engine.requestStretching (*state.speedPercent);
+        }
         engine.requestSeek (juce::jmin (state.position, engine.getLength()), true);
     }
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 #include "bookmarks/Bookmark.h"
 
 class InstrumentMapper;
@@ -9,7 +11,8 @@ class PlaybackEngine;
 
 /** The bookmark file format: a "BOOKMARK" root with the piece's attributes, a
     "GLOBAL_STATE" child (POSITION in samples, POSITION_MIN and POSITION_MAX as
-    proportions with 20 significant digits, BOOKMARK_DESCRIPTION, RANGE_ENABLED) and an
+    proportions with 20 significant digits, BOOKMARK_DESCRIPTION, RANGE_ENABLED, and SPEED
+    when the speed was kept) and an
     "INSTRUMENTS_STATE" child holding the mix tree, section by section.
 
     Capturing builds a document from the player's state; applying takes one apart again.
@@ -27,7 +30,12 @@ public:
         double lower = 0.0, upper = 1.0;
         juce::String description;
         bool rangeEnabled = false;
+        /** The speed knob in percent (-33 to 33), kept in GLOBAL_STATE's "SPEED"; none in
+            documents written before it was kept, which leave the speed as it is. */
+        std::optional<int> speedPercent;
     };
+
+    static constexpr int maxSpeedPercent = 33;
 
     /** A document of the state, with the piece's attributes when a piece is given. */
     static std::unique_ptr<juce::XmlElement> capture (const PieceId* piece, const GlobalState& state,
@@ -50,7 +58,7 @@ public:
     static std::pair<double, double> resolveRange (double lower, double upper, double currentUpper);
 
     /** Applies a document to an engine without a player window (quintara-render): the
-        loop range and its switch, a forced seek to POSITION, then the mix. A missing
+        loop range and its switch, the speed, a forced seek to POSITION, then the mix. A missing
         GLOBAL_STATE or INSTRUMENTS_STATE leaves that part as it is. */
     static void applyToEngine (const juce::XmlElement& document, PlaybackEngine& engine, InstrumentMapper& catalogue);
 

@@ -117,6 +117,8 @@ void BookmarksManager::applyBookmark (const Bookmark& bookmark)
                 slider.setEnabled (state.rangeEnabled);
                 LinkedComponents::setAllEnabled (state.rangeEnabled);
             }
+            if (state.speedPercent.has_value() && recallSpeed)
+                recallSpeed (*state.speedPercent);
             player->getEngine().requestSeek (position, true);
             applied.description = state.description;
         }
@@ -134,21 +136,27 @@ void BookmarksManager::applyBookmark (const Bookmark& bookmark)
         current = Bookmark::empty();
 }
 
-bool BookmarksManager::saveBookmark (const Bookmark& bookmark)
+std::unique_ptr<juce::XmlElement> BookmarksManager::captureDocument (const PieceId& piece, const juce::String& description) const
 {
-    if (bookmark.readOnly || bookmark.file == juce::File())
-        return false;
-
     auto* player = InstrumentPlayer::getInstance();
     auto& slider = player->getRangeSlider();
     BookmarkDocument::GlobalState state;
     state.position = player->getPosition();
     state.lower = slider.getMinValue();
     state.upper = slider.getMaxValue();
-    state.description = bookmark.description;
+    state.description = description;
     state.rangeEnabled = slider.isEnabled();
+    if (currentSpeed)
+        state.speedPercent = currentSpeed();
+    return BookmarkDocument::capture (&piece, state, *InstrumentMapper::getInstance());
+}
 
-    const auto document = BookmarkDocument::capture (&bookmark.piece, state, *InstrumentMapper::getInstance());
+bool BookmarksManager::saveBookmark (const Bookmark& bookmark)
+{
+    if (bookmark.readOnly || bookmark.file == juce::File())
+        return false;
+
+    const auto document = captureDocument (bookmark.piece, bookmark.description);
     if (! bookmark.file.getParentDirectory().createDirectory() || ! BookmarkDocument::write (*document, bookmark.file))
         return false;
     syncCopies (bookmark);

@@ -41,6 +41,9 @@ public:
     /** Captures the player's state into the bookmark's file (not for read-only ones),
         then brings its copies in line. */
     bool saveBookmark (const Bookmark& bookmark);
+    /** The player's state (position, range, speed when lent, the mix) as a bookmark
+        document of the piece. */
+    std::unique_ptr<juce::XmlElement> captureDocument (const PieceId& piece, const juce::String& description) const;
     /** Writes the current bookmark's description into its file. */
     void writeDescription();
     void deleteBookmark (const Bookmark& bookmark, bool alsoFromLists);
@@ -71,6 +74,11 @@ public:
 
     /** The template for the piece's keyboard flags. */
     const Bookmark& templateFor (int muteKeyboards1, int muteKeyboards2) const;
+
+    /** The speed knob, which the player window owns: read when a bookmark is saved, set
+        when one that kept the speed is applied. Unset, bookmarks keep no speed. */
+    std::function<int()> currentSpeed;
+    std::function<void (int)> recallSpeed;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

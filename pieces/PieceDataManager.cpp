@@ -90,16 +90,20 @@ void PieceDataManager::applyKeptGrid()
 {
     if (keptGridPositions != nullptr)
         grid->applyPositions (*keptGridPositions);
+    else if (keptStandardSeating)
+        grid->applyStandardSeating();
     keptGridPositions.reset();
+    keptStandardSeating = false;
     gridSnapshot = grid->createPositionsXml();
 }
 
 // Called with the lock held, on any thread. The stage is a set of components: only the
 // message thread may touch it, so a worker's element waits in keptGridPositions and is
 // applied from the message queue (unless a later read has replaced it by then).
-void PieceDataManager::handOverGrid (const juce::XmlElement& positions)
+void PieceDataManager::handOverGrid (const juce::XmlElement* positions)
 {
-    keptGridPositions = std::make_unique<juce::XmlElement> (positions);
+    keptGridPositions = positions != nullptr ? std::make_unique<juce::XmlElement> (*positions) : nullptr;
+    keptStandardSeating = positions == nullptr;
     const auto handOver = ++gridHandOver;
 
     if (grid == nullptr)
@@ -123,6 +127,8 @@ void PieceDataManager::handOverGrid (const juce::XmlElement& positions)
 
 std::unique_ptr<juce::XmlElement> PieceDataManager::gridElementToWrite()
 {
+    if (! pieceStoresGrid)
+        return nullptr;
     if (keptGridPositions != nullptr)
         return std::make_unique<juce::XmlElement> (*keptGridPositions);
 
@@ -173,8 +179,9 @@ void PieceDataManager::loadPiece (const juce::File& pieceFolder)
 
     BarNavigator::getInstance()->loadBars (document->getChildByName ("BARS"));
 
-    if (auto* positions = document->getChildByName ("POSITIONS_INSTRUMENTS_GRID"))
-        handOverGrid (*positions);
+    const auto* positions = document->getChildByName ("POSITIONS_INSTRUMENTS_GRID");
+    pieceStoresGrid = positions != nullptr;
+    handOverGrid (positions);
 
     loadComposerPicture (pieceFolder);
 }

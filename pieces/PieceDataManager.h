@@ -35,6 +35,9 @@ public:
         virtual ~GridPositions() = default;
         virtual void applyPositions (const juce::XmlElement& positions) = 0;
         virtual std::unique_ptr<juce::XmlElement> createPositionsXml() = 0;
+        /** The layout of a piece that stores none: every instrument seated as an
+            orchestra sits. */
+        virtual void applyStandardSeating() = 0;
     };
 
     PieceDataManager();
@@ -80,7 +83,8 @@ public:
 
     /** The stage grid registers itself here (message thread); until it does, the store
         keeps the grid element it last read and writes it back unchanged, so no file loses
-        its stage. */
+        its stage. A piece that stores no stage gets the standard seating, and is saved
+        without a stage still: nothing is written that the user did not arrange. */
     void setGridPositions (GridPositions* grid);
 
     /** The stage changed what it would write (tiles came or went): the copy a worker's
@@ -119,13 +123,18 @@ private:
     juce::Image composerPicture;
     PieceValues values;
 
-    void handOverGrid (const juce::XmlElement& positions);
+    /** Positions to apply, or none for the standard seating. */
+    void handOverGrid (const juce::XmlElement* positions);
     void applyKeptGrid();
     std::unique_ptr<juce::XmlElement> gridElementToWrite();
 
     GridPositions* grid = nullptr;
     /** Read but not applied yet (no stage, or a worker read it). */
     std::unique_ptr<juce::XmlElement> keptGridPositions;
+    /** A piece without positions was read, and the stage has not been seated for it yet. */
+    bool keptStandardSeating = false;
+    /** The piece last read stores its stage: only then is the stage written back. */
+    bool pieceStoresGrid = true;
     /** What the stage produced last, for saves made on a worker thread. */
     std::unique_ptr<juce::XmlElement> gridSnapshot;
     juce::uint64 gridHandOver = 0;

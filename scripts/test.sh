@@ -44,7 +44,7 @@ stage "AddressSanitizer tests"
 ASAN_OPTIONS="halt_on_error=1 detect_leaks=1" \
     UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
     ctest --test-dir build-asan --output-on-failure -j 2 \
-    -E "^(install_tool|render_tool|demo_piece_.*|eroica_.*|user_journey)$"
+    -E "^(install_tool|render_tool|demo_piece_.*|eroica_.*|user_journey|first_hour_.*)$"
 
 stage "normal build"
 bash scripts/build.sh build

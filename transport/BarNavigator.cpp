@@ -60,6 +60,14 @@ int BarNavigator::barNumberAt (int index) const noexcept
     return bars[(size_t) juce::jmin (index, (int) bars.size() - 1)].number;
 }
 
+int BarNavigator::barIndexOfNumber (int number) const noexcept
+{
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (bars[i].number >= number)
+            return (int) i;
+    return (int) bars.size() - 1;
+}
+
 juce::int64 BarNavigator::barStart (int index) const noexcept
 {
     if (index < 0 || index >= (int) bars.size())

@@ -34,6 +34,9 @@ public:
     int barNumberAt (int index) const noexcept;
     juce::int64 barStart (int index) const noexcept;
     int barIndexAt (juce::int64 position) const noexcept;
+    /** The index of the first bar whose printed number is at least number (the last bar
+        when none is); −1 when the list is empty. For bar numbers the user types. */
+    int barIndexOfNumber (int number) const noexcept;
     int barNumberAtPosition (juce::int64 position) const noexcept;
     /** The start of the bar that holds the position 0.7 s earlier (at the piece's rate). */
     juce::int64 previousBarStart (juce::int64 position) const noexcept;

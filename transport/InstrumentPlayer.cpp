@@ -1,5 +1,7 @@
 #include "transport/InstrumentPlayer.h"
 
+#include "audio/InstrumentMapper.h"
+#include "audio/MixSummary.h"
 #include "audio/PieceSampleRate.h"
 #include "localisation/Captions.h"
 #include "transport/BarNavigator.h"
@@ -12,7 +14,7 @@ InstrumentPlayer::InstrumentPlayer()
     : fromField (getCaption ("FROM_MESS"), juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0),
                  juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)),
       toField (getCaption ("TO_MESS"), juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0),
-               juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0))
+               juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0), -1)
 {
     engine.addListener (this);
 
@@ -37,6 +39,13 @@ InstrumentPlayer::InstrumentPlayer()
     }
     separatorLabel.setText (" | ", juce::dontSendNotification);
     resetLabels();
+
+    mixStatusLabel.setColour (juce::Label::textColourId, juce::Colour (0xFF8A3B12));
+    mixStatusLabel.setFont (juce::Font (12.0f, juce::Font::bold));
+    mixStatusLabel.setJustificationType (juce::Justification::centredRight);
+    mixStatusLabel.setMinimumHorizontalScale (0.7f);
+    mixStatusLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (mixStatusLabel);
 
     rangeSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xFF6396C1));
     rangeSlider.setLookAndFeel (&lookAndFeel);
@@ -105,7 +114,11 @@ void InstrumentPlayer::engineFolderLoaded()
 
 void InstrumentPlayer::publishLoop()
 {
-    engine.setLoopRange (rangeSlider.getMinValue(), rangeSlider.getMaxValue());
+    // The engine truncates proportion × length: half a sample more lands it on the
+    // position itself.
+    const auto length = (double) getLength();
+    auto exact = [&] (double proportion) { return length > 0.0 ? ((double) rangePosition (proportion) + 0.5) / length : proportion; };
+    engine.setLoopRange (exact (rangeSlider.getMinValue()), exact (rangeSlider.getMaxValue()));
     engine.setLoopEnabled (rangeSlider.isEnabled());
     engine.setLoopHeld (rangeSlider.isPressed() || positionHeld);
 }
@@ -113,9 +126,21 @@ void InstrumentPlayer::publishLoop()
 //==============================================================================
 void InstrumentPlayer::nextBar()
 {
-    const auto start = BarNavigator::getInstance()->nextBarStart (getPosition());
-    if (start > 0 && getFadeState() == 0)
-        engine.requestSeek (start, false);
+    const auto start = BarNavigator::getInstance()->nextBarStart (stepBase());
+    if (start > 0)
+    {
+        stepTarget = start;
+        engine.requestStep (start, false);
+    }
+}
+
+juce::int64 InstrumentPlayer::stepBase()
+{
+    // A step's seek still on its way: the next step moves on from where it goes.
+    if (stepTarget >= 0 && (engine.hasPendingCommands() || getFadeState() != 0))
+        return stepTarget;
+    stepTarget = -1;
+    return getPosition();
 }
 
 void InstrumentPlayer::previousBar()
@@ -124,11 +149,14 @@ void InstrumentPlayer::previousBar()
     if (bars->getNumBars() == 0)
         return;
 
-    const auto earlier = (juce::int64) ((double) getPosition() - BarNavigator::previousBarBacktrackSeconds * PieceSampleRate::get());
+    const auto earlier = (juce::int64) ((double) stepBase() - BarNavigator::previousBarBacktrackSeconds * PieceSampleRate::get());
     const auto start = bars->barStart (bars->barIndexAt (earlier));
     // A first bar at sample 0 is reached too: that seek starts playback again from there.
-    if (start >= 0 && getFadeState() == 0)
-        engine.requestSeek (start, false, true);
+    if (start >= 0)
+    {
+        stepTarget = start;
+        engine.requestStep (start, true);
+    }
 }
 
 //==============================================================================
@@ -150,8 +178,19 @@ void InstrumentPlayer::resetLabels()
     barLabel.setText ("mes. 000", juce::dontSendNotification);
 }
 
+void InstrumentPlayer::updateMixStatus()
+{
+    const auto* catalogue = InstrumentMapper::getInstanceWithoutCreating();
+    const auto text = catalogue != nullptr && engine.getNumTracks() > 0 ? MixSummary::describe (*catalogue) : juce::String();
+    if (text != mixStatusLabel.getText())
+        mixStatusLabel.setText (text, juce::dontSendNotification);
+}
+
 void InstrumentPlayer::timerCallback()
 {
+    updateMixStatus();
+    if (getFadeState() == 0 && ! engine.hasPendingCommands())
+        stepTarget = -1;
     const int speed = engine.getWind();
     const int numTracks = engine.getNumTracks();
     if (speed != 0 && numTracks > 0)
@@ -224,12 +263,26 @@ void InstrumentPlayer::setRangeUpper (double value)
     publishLoop();
 }
 
+juce::int64 InstrumentPlayer::rangePosition (double proportion) const
+{
+    const auto length = (double) getLength();
+    const auto position = (juce::int64) (proportion * length);
+    auto* bars = BarNavigator::getInstance();
+    if (length <= 0.0 || bars->getNumBars() == 0)
+        return position;
+
+    const auto tolerance = (juce::int64) std::ceil (rangeSlider.getInterval() * length / 2.0 + length / (1 << 23)) + 1;
+    const auto bar = bars->barIndexAt (position + tolerance);
+    const auto start = bars->barStart (bar);
+    return start >= 0 && std::abs (start - position) <= tolerance ? start : position;
+}
+
 void InstrumentPlayer::showRangeInFields()
 {
     auto* bars = BarNavigator::getInstance();
     const auto length = getLength();
-    const auto upper = (juce::int64) (rangeSlider.getMaxValue() * (double) length);
-    fromField.setValue (bars->barIndexAt ((juce::int64) (rangeSlider.getMinValue() * (double) length)), false);
+    const auto upper = rangePosition (rangeSlider.getMaxValue());
+    fromField.setValue (bars->barIndexAt (rangePosition (rangeSlider.getMinValue())), false);
     // TO counts bar starts; the end of the piece is the one after the last bar.
     toField.setValue (length > 0 && upper >= length ? bars->getNumBars() : bars->barIndexAt (upper), false);
 }
@@ -356,4 +409,7 @@ void InstrumentPlayer::resized()
     fromField.setBounds (w - 210, 0, 110, 13);
     toField.setBounds (w - 100, 0, 90, 13);
     rangeSlider.setBounds (10, 27, w - 20, 34);
+    // Between the bar number's text and the FROM field.
+    const int statusLeft = barLabel.getX() + 80;
+    mixStatusLabel.setBounds (statusLeft, 0, juce::jmax (0, fromField.getX() - 10 - statusLeft), 13);
 }

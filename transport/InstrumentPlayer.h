@@ -73,6 +73,10 @@ public:
 
     juce::String getTimeText() const { return timeLabel.getText(); }
     juce::String getBarText() const { return barLabel.getText(); }
+    /** What is soloed and muted (MixSummary), as the strip shows it. */
+    juce::String getMixStatusText() const { return mixStatusLabel.getText(); }
+    /** Shows what is soloed and muted; the timer calls it. */
+    void updateMixStatus();
     juce::Slider& getPositionSlider() noexcept { return positionSlider; }
 
     static juce::String timeText (juce::int64 position, int sampleRate);
@@ -108,8 +112,15 @@ private:
 
     /** Hands the loop range, its switch and whether a slider is held to the engine. */
     void publishLoop();
+    /** Where a bar step starts from: the target of the step still on its way, otherwise
+        the position. */
+    juce::int64 stepBase();
     /** The FROM and TO fields from the range slider's values. */
     void showRangeInFields();
+    /** Where a range value lands in the reference track: on a bar's start when it lies
+        within the rounding the value went through (the slider's grid of 0.00001 of the
+        length, and the single precision bookmarks keep it in), otherwise where it points. */
+    juce::int64 rangePosition (double proportion) const;
     void fromFieldChanged();
     void toFieldChanged();
     void setRangeLower (double value, juce::NotificationType);
@@ -121,10 +132,12 @@ private:
 
     PlaybackEngine engine;
     bool positionHeld = false;
+    /** The target of the last bar step, while its seek may still be on its way; -1 none. */
+    juce::int64 stepTarget = -1;
 
     PlayerLookAndFeel lookAndFeel;
     juce::Slider positionSlider;
-    juce::Label timeLabel, barLabel, separatorLabel;
+    juce::Label timeLabel, barLabel, separatorLabel, mixStatusLabel;
     PlayerRangeSlider rangeSlider;
     NumberDraggable fromField, toField;
 

@@ -4,8 +4,14 @@
 #include "transport/BarNavigator.h"
 #include "transport/InstrumentPlayer.h"
 
-NumberDraggable::NumberDraggable (const juce::String& caption, juce::KeyPress inc, juce::KeyPress dec)
-    : incKey (inc), decKey (dec)
+namespace
+{
+// Labels of a disabled field are drawn at half alpha: nearly black reads as a mid grey.
+const juce::Colour enabledText { juce::Colours::white }, disabledText { 0xFF05080C };
+} // namespace
+
+NumberDraggable::NumberDraggable (const juce::String& caption, juce::KeyPress inc, juce::KeyPress dec, int offset)
+    : incKey (inc), decKey (dec), shownBarOffset (offset)
 {
     onArrow.setImage (getResourceImage ("draggableArrowOn_png"), juce::RectanglePlacement::centred);
     offArrow.setImage (getResourceImage ("draggableArrowOff_png"), juce::RectanglePlacement::centred);
@@ -27,6 +33,21 @@ NumberDraggable::NumberDraggable (const juce::String& caption, juce::KeyPress in
     captionLabel.setJustificationType (juce::Justification::centredRight);
     valueLabel.setJustificationType (juce::Justification::centredLeft);
     captionLabel.setText (caption, juce::dontSendNotification);
+
+    entry.setInputRestrictions (5, "0123456789");
+    entry.setJustification (juce::Justification::centredLeft);
+    entry.setFont (juce::Font (12.0f));
+    entry.setIndents (2, 0);
+    entry.setBorder ({});
+    entry.setColour (juce::TextEditor::backgroundColourId, juce::Colours::white);
+    entry.setColour (juce::TextEditor::textColourId, juce::Colour (0xFF131313));
+    entry.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF277FCA));
+    entry.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xFF277FCA));
+    entry.onReturnKey = [this] { finishTyping (true); };
+    entry.onEscapeKey = [this] { finishTyping (false); };
+    entry.onFocusLost = [this] { finishTyping (false); };
+
+    enablementChanged();
     setValue (0, false);
 }
 
@@ -39,8 +60,8 @@ NumberDraggable::~NumberDraggable()
 void NumberDraggable::setValue (int newValue, bool notify)
 {
     value = juce::jmax (juce::jmin (newValue, maximum), minimum);
-    valueLabel.setText (InstrumentPlayer::barText (BarNavigator::getInstance()->barNumberAt (value)).fromFirstOccurrenceOf ("mes. ", false, false),
-                        juce::dontSendNotification);
+    const auto shown = BarNavigator::getInstance()->barNumberAt (juce::jmax (0, value + shownBarOffset));
+    valueLabel.setText (InstrumentPlayer::barText (shown).fromFirstOccurrenceOf ("mes. ", false, false), juce::dontSendNotification);
 
     if (notify)
         sendChangeMessage();
@@ -117,7 +138,52 @@ void NumberDraggable::mouseDrag (const juce::MouseEvent& e)
 
 void NumberDraggable::mouseDoubleClick (const juce::MouseEvent&)
 {
-    LinkedComponents::setAllEnabled (! isEnabled());
+    startTyping();
+}
+
+void NumberDraggable::startTyping()
+{
+    if (BarNavigator::getInstance()->getNumBars() == 0)
+        return;
+    // The box sits on the field's parent: a field switched off (the loop is off) could not
+    // give its own child the keyboard.
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+    if (entry.getParentComponent() != parent)
+        parent->addChildComponent (entry);
+    const int captionWidth = getWidth() - valueWidth - spacing;
+    entry.setBounds (getBounds().withTrimmedLeft (captionWidth));
+    entry.setText (valueLabel.getText().trimCharactersAtStart ("0"), juce::dontSendNotification);
+    entry.setVisible (true);
+    entry.toFront (false);
+    entry.selectAll();
+    entry.grabKeyboardFocus();
+}
+
+void NumberDraggable::finishTyping (bool apply)
+{
+    if (! entry.isVisible())
+        return;
+    const auto text = entry.getText().trim();
+    entry.setVisible (false);
+    if (! apply || text.isEmpty())
+        return;
+
+    const int index = BarNavigator::getInstance()->barIndexOfNumber (text.getIntValue());
+    if (index < 0)
+        return;
+    // A typed bar is a loop asked for: it switches on.
+    if (! isEnabled())
+        LinkedComponents::setAllEnabled (true);
+    setValue (index - shownBarOffset, true);
+}
+
+void NumberDraggable::enablementChanged()
+{
+    for (auto* label : { &captionLabel, &valueLabel })
+        label->setColour (juce::Label::textColourId, isEnabled() ? enabledText : disabledText);
+    repaint();
 }
 
 void NumberDraggable::paint (juce::Graphics& g)

@@ -6,8 +6,14 @@
 #include "transport/LinkedComponents.h"
 
 /** A bar field of the loop range (FROM or TO): a caption and a value that counts bar
-    indices, shown as the bar's printed number. Dragging ten pixels up or down changes it
-    by one, its keys step it, and a double click switches the loop on or off.
+    indices, shown as a bar's printed number. Dragging ten pixels up or down changes it by
+    one, and its keys step it. A double click opens a box in which a bar number is typed:
+    Return takes it (switching the loop on when it was off), Escape or a click elsewhere
+    leaves the value as it was.
+
+    The field shows the bar at value + shownBarOffset: FROM shows the bar the loop starts
+    with (offset 0); TO, whose value is the bar after the loop, shows the bar the loop ends
+    with (offset −1). A typed number is taken back the same way.
 
     Message thread.
 */
@@ -17,7 +23,7 @@ class NumberDraggable : public juce::Component,
                         public LinkedComponents
 {
 public:
-    NumberDraggable (const juce::String& caption, juce::KeyPress incKey, juce::KeyPress decKey);
+    NumberDraggable (const juce::String& caption, juce::KeyPress incKey, juce::KeyPress decKey, int shownBarOffset = 0);
     ~NumberDraggable() override;
 
     /** Limits and shows the value; with notify, tells the listeners (asynchronously) even
@@ -43,6 +49,14 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    void enablementChanged() override;
+
+    /** Opens the box for a typed bar number over the value. */
+    void startTyping();
+    bool isTyping() const noexcept { return entry.isVisible(); }
+    /** Takes the typed bar number (apply) or drops it. */
+    void finishTyping (bool apply);
+    juce::TextEditor& getEntry() noexcept { return entry; }
 
     juce::String getValueText() const { return valueLabel.getText(); }
     bool isArrowOn() const { return onArrow.isVisible(); }
@@ -54,6 +68,8 @@ private:
     juce::KeyPress incKey, decKey;
     juce::ImageComponent onArrow, offArrow;
     juce::Label captionLabel, valueLabel;
+    juce::TextEditor entry;
+    int shownBarOffset = 0;
     PlayerLookAndFeel lookAndFeel;
     int value = 0, minimum = 0, maximum = 10;
     int spacing = 8, valueWidth = 30;

@@ -2,6 +2,8 @@
 
 #include "audio/InstrumentMapper.h"
 
+#include <vector>
+
 namespace
 {
 constexpr juce::uint32 frameColour = 0xFFDADEE2;
@@ -53,7 +55,7 @@ int AudioControllerMonitoringComponent::metric (Metric which, int kind)
     return 0;
 }
 
-void AudioControllerMonitoringComponent::layOut (int x, int& y, int w)
+void AudioControllerMonitoringComponent::layOut (int x, int& y, int w, bool onlyPresent)
 {
     const int kind = node.getKind();
     const int inset = metric (hasFrame, kind) != 0 ? 5 : 0;
@@ -74,21 +76,33 @@ void AudioControllerMonitoringComponent::layOut (int x, int& y, int w)
 
     int runningY = inner, lowest = inner;
     const auto& children = node.getChildren();
-    const int n = (int) children.size();
 
-    for (int i = 0; i < n; ++i)
+    // The children that take a place: all of them, or only those of the open piece.
+    std::vector<int> placed;
+    for (int i = 0; i < (int) children.size(); ++i)
     {
         auto* child = panelFor (children[(size_t) i]);
         if (child == nullptr)
             continue;
+        if (onlyPresent && ! (bool) children[(size_t) i]->presence.getValue())
+            child->setVisible (false);
+        else
+            placed.push_back (i);
+    }
+    const int n = (int) placed.size();
+
+    for (int p = 0; p < n; ++p)
+    {
+        const int i = placed[(size_t) p];
+        auto* child = panelFor (children[(size_t) i]);
 
         if (children[(size_t) i]->getKind() == InstrumentMapper::twoColumnInstrument)
         {
             const int half = (int) (w * 0.5);
-            if (n * 0.5 > i)
+            if (n * 0.5 > p)
             {
-                child->layOut (x, runningY, half);
-                if (i + 1 >= n * 0.5)
+                child->layOut (x, runningY, half, onlyPresent);
+                if (p + 1 >= n * 0.5)
                 {
                     lowest = std::max (lowest, runningY);
                     runningY = inner;
@@ -96,14 +110,15 @@ void AudioControllerMonitoringComponent::layOut (int x, int& y, int w)
             }
             else
             {
-                child->layOut ((int) (x + w * 0.5), runningY, half);
+                child->layOut ((int) (x + w * 0.5), runningY, half, onlyPresent);
             }
+            // The desk's number, whichever desks are shown.
             if (auto* childRow = child->getRow())
                 childRow->setLabelText (juce::String (i + 1));
         }
         else
         {
-            child->layOut (x, runningY, w);
+            child->layOut (x, runningY, w, onlyPresent);
             if (auto* childRow = child->getRow())
                 childRow->setLabelText (children[(size_t) i]->displayName.toString());
         }

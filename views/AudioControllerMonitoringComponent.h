@@ -36,8 +36,9 @@ public:
     static int metric (Metric, int kind);
 
     /** Lays the panel out at x and the running y (advanced past the panel), width w, in
-        its parent's coordinates. */
-    void layOut (int x, int& y, int w);
+        its parent's coordinates. With onlyPresent, the panels of nodes the open piece
+        does not have are hidden and take no room. */
+    void layOut (int x, int& y, int w, bool onlyPresent = false);
 
     void paint (juce::Graphics&) override;
 

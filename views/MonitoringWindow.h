@@ -10,8 +10,13 @@
     values of the whole tree (the stage's glow follows them too); it runs from creation to
     destruction, shown or not. One per process, created on first use; it must be deleted
     before the catalogue. Message thread.
+
+    A switch in the header shows only the sections, groups and instruments the open piece
+    has (the whole catalogue when no piece is open); the choice is kept in the settings
+    ("mixer.xml").
 */
-class MonitoringWindow : public VisualisationWindow
+class MonitoringWindow : public VisualisationWindow,
+                         public juce::ChangeListener
 {
 public:
     static MonitoringWindow* getInstance();
@@ -22,6 +27,13 @@ public:
 
     /** Places every section panel in its column. */
     void layoutPanels();
+
+    void setOnlyPieceInstruments (bool only);
+    bool showsOnlyPieceInstruments() const noexcept { return onlyPieceInstruments; }
+    juce::ToggleButton& getOnlyPieceButton() noexcept { return onlyPieceButton; }
+    /** A piece was opened or closed: the shown rows follow it. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void resized() override;
 
     const juce::Array<AudioControllerMonitoringComponent*>& getSectionPanels() const noexcept { return sectionPanels; }
 
@@ -41,6 +53,8 @@ private:
 
     juce::OwnedArray<AudioControllerMonitoringComponent> panels;
     juce::Array<AudioControllerMonitoringComponent*> sectionPanels;
+    juce::ToggleButton onlyPieceButton;
+    bool onlyPieceInstruments = false;
 
     JUCE_DECLARE_NON_COPYABLE (MonitoringWindow)
 };

@@ -6,6 +6,7 @@
 #include "resources/Resources.h"
 #include "views/OrchestraWindowInstrumentPiano.h"
 
+#include <map>
 #include <set>
 
 OrchestraWindow* OrchestraWindow::instance = nullptr;
@@ -46,8 +47,7 @@ OrchestraWindow::OrchestraWindow() : VisualisationWindow (Role::stage, "MIXER_VI
 
     if (auto document = juce::parseXML (getResourceText ("gridOrchestra_xml")))
         loadGrid (*document);
-    if (auto defaults = juce::parseXML (getResourceText ("gridOrchestraDefaultPosition_xml")))
-        applyPositions (*defaults);
+    applyStandardSeating();
 
     setSize (1032, 820);
     startTimer (stageTimerId, stageTickMs);
@@ -191,6 +191,30 @@ void OrchestraWindow::applyPositions (const juce::XmlElement& positions)
         copy->setGridPosition (0, 0);
         stageArea.addAndMakeVisible (copy);
         copy->restoreFromXml (*entry);
+    }
+}
+
+void OrchestraWindow::applyStandardSeating()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto defaults = juce::parseXML (getResourceText ("gridOrchestraDefaultPosition_xml")))
+        applyPositions (*defaults);
+
+    // The default layout stands every string desk on one cell at the left edge.
+    std::map<juce::String, size_t> nextSeat;
+    for (auto* tile : tiles)
+    {
+        const auto& areaName = tile->getTemplate().group;
+        const auto area = grid.areas.find (areaName);
+        if (areaName.isEmpty() || area == grid.areas.end())
+            continue;
+        auto& seat = nextSeat[areaName];
+        if (seat < area->second.size())
+        {
+            const auto cell = area->second[seat++];
+            tile->setGridPosition (cell.x, cell.y);
+        }
     }
 }
 

@@ -9,9 +9,9 @@
     catalogue instrument that GRID_ORCHESTRA gives a picture, plus the copies a piece's
     layout asks for (a string section drawn as several desks).
 
-    Tiles are laid out by the "POSITIONS_INSTRUMENTS_GRID" element: the default one at
-    creation, then the one of each opened piece, handed over by the metadata store on the
-    message thread. A 65 ms timer shows the name under the mouse and runs the reveal, in
+    Tiles are laid out by the "POSITIONS_INSTRUMENTS_GRID" element: the standard seating at
+    creation and for a piece that stores none, otherwise the one of each opened piece,
+    handed over by the metadata store on the message thread. A 65 ms timer shows the name under the mouse and runs the reveal, in
     which the rows fade in from the front of the stage to the back.
 
     One per process, created on first use; it must be deleted before the catalogue whose
@@ -30,6 +30,10 @@ public:
 
     void applyPositions (const juce::XmlElement& positions) override;
     std::unique_ptr<juce::XmlElement> createPositionsXml() override;
+    /** The default layout, with the string desks seated in the areas their group names
+        (first violins front left, seconds and violas beside them, celli front right,
+        basses behind them), desk by desk in catalogue order. */
+    void applyStandardSeating() override;
 
     /** Makes every tile transparent and, when the views window is visible, starts the
         reveal from row 14. */

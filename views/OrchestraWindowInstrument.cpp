@@ -141,8 +141,13 @@ void OrchestraWindowInstrument::updateLook()
     if (hidden)
         return;
 
+    setAlpha (targetAlpha());
+}
+
+float OrchestraWindowInstrument::targetAlpha() const
+{
     const bool full = (bool) soloValue.getValue() || ! (bool) anySoloValue.getValue();
-    setAlpha (full ? 1.0f : dimmedAlpha);
+    return full ? 1.0f : dimmedAlpha;
 }
 
 void OrchestraWindowInstrument::visibilityChanged()
@@ -188,10 +193,12 @@ void OrchestraWindowInstrument::startFadeIn()
 
 void OrchestraWindowInstrument::timerCallback()
 {
+    // The fade ends at the tile's look: dimmed while something else is soloed.
+    const float target = targetAlpha();
     const float alpha = getAlpha() + fadeStepPerTick;
-    if (alpha >= 1.0f)
+    if (alpha >= target)
     {
-        setAlpha (1.0f);
+        setAlpha (target);
         stopTimer();
         return;
     }

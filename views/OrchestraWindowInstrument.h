@@ -53,7 +53,9 @@ public:
     void refreshVisibility();
     /** Recomputes the bounds from the grid's cell edge. */
     void updateBounds();
-    /** Fades from the current alpha to opaque, 0.09 every 50 ms. */
+    /** 1, or about 0.5 while something else is soloed. */
+    float targetAlpha() const;
+    /** Fades from the current alpha to the tile's look (targetAlpha), 0.09 every 50 ms. */
     void startFadeIn();
     bool isFadingIn() const { return isTimerRunning(); }
 

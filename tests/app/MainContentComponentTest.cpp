@@ -6,6 +6,7 @@
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "transport/InstrumentPlayer.h"
+#include "views/ControllerWindowsContainer.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
 
@@ -196,6 +197,50 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
         EXPECT_EQ (harps->isSolo(), step.harpsSoloed) << step.keyCode;
         EXPECT_EQ (manager->getCurrentBookmark().name, step.bookmark) << step.keyCode;
     }
+
+    MainContentComponent::deleteInstance();
+}
+
+// The stage and the mixer take the keyboard when clicked: the player's keys answer there as
+// they do in the player window (the loop, its fields, the bar steps, the drawer).
+TEST (MainContentComponent, EveryPlayerKeyAnswersInTheViewsWindow)
+{
+    Library library;
+    auto* window = MainContentComponent::getInstance();
+    auto* loader = GlobalPieceLoader::getInstance();
+    loader->openPiece (library.withBars);
+    auto* player = InstrumentPlayer::getInstance();
+    auto* views = ControllerWindowsContainer::getInstance();
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+
+    ASSERT_FALSE (player->getRangeSlider().isEnabled());
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('l'), views));
+    EXPECT_TRUE (player->getRangeSlider().isEnabled());
+
+    const int from = player->getFromField().getValue();
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), views));
+    EXPECT_EQ (player->getFromField().getValue(), from + 1);
+
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('d'), views));
+    for (int i = 0; i < 100 && window->getDrawerOpenness() < 1.0f; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
+    EXPECT_GE (window->getDrawerOpenness(), 1.0f);
+
+    // The bar step's button is clicked, as its shortcut clicks it in the player window.
+    struct Clicks : juce::Button::Listener
+    {
+        int count = 0;
+        void buttonClicked (juce::Button*) override { ++count; }
+    } clicks;
+    window->nextBarButton.addListener (&clicks);
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey), views));
+    pump();
+    EXPECT_EQ (clicks.count, 1);
+    window->nextBarButton.removeListener (&clicks);
+
+    // Keys nothing takes stay unconsumed, and the player window's own are not answered twice.
+    EXPECT_FALSE (window->keyPressed (juce::KeyPress ('q'), views));
+    EXPECT_FALSE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), window));
 
     MainContentComponent::deleteInstance();
 }

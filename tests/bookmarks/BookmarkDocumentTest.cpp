@@ -245,3 +245,44 @@ TEST (BookmarkDocument, NumbersFromABookmarkAreReadWithoutOverflow)
         EXPECT_LE (engine.getPosition(), juce::jmax ((juce::int64) 0, engine.getLength())) << c.attributes;
     }
 }
+
+// The speed rides in GLOBAL_STATE as an attribute of its own: written only when kept, so
+// a bookmark without it reads as before and leaves the speed alone.
+TEST (BookmarkDocument, TheSpeedIsKeptAsAnExtraAttribute)
+{
+    struct Case
+    {
+        const char* attributes;
+        std::optional<int> speed;
+    };
+    const Case cases[] = {
+        { "SPEED=\"-20\"", -20 },  { "SPEED=\"25\"", 25 },     { "SPEED=\" 7 \"", 7 },  { "", std::nullopt },
+        { "SPEED=\"99\"", 33 },    { "SPEED=\"-99\"", -33 },   { "SPEED=\"\"", std::nullopt },
+        { "SPEED=\"fast\"", std::nullopt },  { "SPEED=\"12.5\"", std::nullopt },  { "SPEED=\"--3\"", std::nullopt },
+        { "SPEED=\"99999999999999999999\"", std::nullopt },  { "SPEED=\"\xef\xbc\x91\"", std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String ("<BOOKMARK><GLOBAL_STATE POSITION=\"5\" ") + juce::String::fromUTF8 (c.attributes)
+                          + "/></BOOKMARK>";
+        const auto document = SafeXml::parse (text, SafeXml::Kind::bookmark);
+        ASSERT_TRUE (document) << c.attributes;
+        const auto state = BookmarkDocument::readGlobalState (*document.root);
+        EXPECT_EQ (state.speedPercent, c.speed) << c.attributes;
+        EXPECT_EQ (state.position, 5) << c.attributes;
+    }
+
+    FullOrchestra orchestra;
+    BookmarkDocument::GlobalState state;
+    state.position = 1234;
+    const auto without = BookmarkDocument::capture (nullptr, state, *orchestra.catalogue);
+    EXPECT_FALSE (without->getChildByName ("GLOBAL_STATE")->hasAttribute ("SPEED"));
+    state.speedPercent = -20;
+    const auto with = BookmarkDocument::capture (nullptr, state, *orchestra.catalogue);
+    EXPECT_EQ (with->getChildByName ("GLOBAL_STATE")->getStringAttribute ("SPEED"), "-20");
+    // Every other attribute is as it was.
+    auto global = std::make_unique<juce::XmlElement> (*with->getChildByName ("GLOBAL_STATE"));
+    global->removeAttribute ("SPEED");
+    EXPECT_TRUE (global->isEquivalentTo (without->getChildByName ("GLOBAL_STATE"), false));
+    EXPECT_EQ (BookmarkDocument::readGlobalState (*with).speedPercent, std::optional<int> (-20));
+}

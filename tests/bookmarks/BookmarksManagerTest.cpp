@@ -140,6 +140,36 @@ TEST (BookmarksManager, ABookmarkCreatedThenAppliedGivesBackTheState)
     EXPECT_EQ (w.manager->nextPieceBookmark(), ""); // an empty list: nothing happens
 }
 
+// The speed knob lives in the player window, which lends it to the manager: a bookmark
+// brings the speed back, and one saved without it leaves the speed as it is.
+TEST (BookmarksManager, ABookmarkBringsBackTheSpeed)
+{
+    BookmarkWorld w;
+    int knob = -20;
+    juce::Array<int> recalled;
+    w.manager->currentSpeed = [&] { return knob; };
+    w.manager->recallSpeed = [&] (int percent) { recalled.add (percent); knob = percent; };
+
+    const auto folder = GlobalPieceLoader::getInstance()->bookmarkFolder();
+    const auto slow = w.manager->createBookmarkFile (BookmarksManager::newBookmarkFile (folder, "slow"));
+    knob = 10;
+    w.manager->applyBookmark (slow);
+    EXPECT_EQ (recalled, juce::Array<int> (-20));
+    EXPECT_EQ (knob, -20);
+
+    // Without the knob lent, nothing of the speed is written, and applying that bookmark
+    // leaves the knob alone.
+    w.manager->currentSpeed = nullptr;
+    const auto plain = w.manager->createBookmarkFile (BookmarksManager::newBookmarkFile (folder, "plain"));
+    EXPECT_FALSE (plain.file.loadFileAsString().contains ("SPEED"));
+    knob = 15;
+    w.manager->applyBookmark (plain);
+    EXPECT_EQ (recalled.size(), 1);
+    EXPECT_EQ (knob, 15);
+
+    w.manager->recallSpeed = nullptr;
+}
+
 TEST (BookmarksManager, ABookmarkThatCannotBeReadWholeLeavesNoCurrentBookmark)
 {
     BookmarkWorld w;

@@ -253,6 +253,7 @@ TEST (PieceDataManager, TheGridElementSurvivesALoadAndASave)
         {
             return juce::parseXML ("<POSITIONS_INSTRUMENTS_GRID><INSTRUMENT code=\"INSTRUMENT_002\" pos=\"1 1\"/></POSITIONS_INSTRUMENTS_GRID>");
         }
+        void applyStandardSeating() override { applied = "standard"; }
     } stage;
     full.store.setGridPositions (&stage);
     EXPECT_EQ (stage.applied, "4 8");
@@ -260,6 +261,43 @@ TEST (PieceDataManager, TheGridElementSurvivesALoadAndASave)
     saved = juce::parseXML (PieceDataManager::metadataFile (piece.folder));
     EXPECT_EQ (saved->getChildByName ("POSITIONS_INSTRUMENTS_GRID")->getChildByName ("INSTRUMENT")->getStringAttribute ("code"),
                "INSTRUMENT_002");
+    full.store.setGridPositions (nullptr);
+}
+
+// A piece that stores no stage is seated as an orchestra sits, and saving it (its text
+// edited, say) writes no stage into it; a piece that stores one gets its own back.
+TEST (PieceDataManager, APieceWithoutAStageGetsTheStandardSeatingAndKeepsNoStage)
+{
+    TempFolder bare, arranged;
+    FullStore full;
+    full.writeMetadata (bare.folder, "<PIECE_DATA><GLOBAL/></PIECE_DATA>");
+    full.writeMetadata (arranged.folder, "<PIECE_DATA><GLOBAL/><POSITIONS_INSTRUMENTS_GRID>"
+                                         "<INSTRUMENT code=\"INSTRUMENT_001\" pos=\"4 8\" hide=\"0\"/>"
+                                         "</POSITIONS_INSTRUMENTS_GRID></PIECE_DATA>");
+    struct Grid : PieceDataManager::GridPositions
+    {
+        juce::StringArray calls;
+        void applyPositions (const juce::XmlElement& e) override { calls.add (e.getChildElement (0)->getStringAttribute ("pos")); }
+        std::unique_ptr<juce::XmlElement> createPositionsXml() override
+        {
+            return juce::parseXML ("<POSITIONS_INSTRUMENTS_GRID><INSTRUMENT code=\"INSTRUMENT_002\" pos=\"1 1\"/></POSITIONS_INSTRUMENTS_GRID>");
+        }
+        void applyStandardSeating() override { calls.add ("standard"); }
+    } stage;
+    full.store.setGridPositions (&stage);
+
+    for (const auto& [folder, applied, stored] : { std::tuple { bare.folder, "standard", false },
+                                                   std::tuple { arranged.folder, "4 8", true },
+                                                   std::tuple { bare.folder, "standard", false } })
+    {
+        stage.calls.clear();
+        full.store.loadPiece (folder);
+        EXPECT_EQ (stage.calls.joinIntoString ("|"), applied);
+        ASSERT_TRUE (full.store.savePiece (folder));
+        const auto saved = juce::parseXML (PieceDataManager::metadataFile (folder));
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getChildByName ("POSITIONS_INSTRUMENTS_GRID") != nullptr, stored) << applied;
+    }
     full.store.setGridPositions (nullptr);
 }
 
@@ -453,6 +491,7 @@ TEST (PieceDataManagerConcurrency, TheGridIsOnlyTouchedOnTheMessageThread)
             return juce::parseXML ("<POSITIONS_INSTRUMENTS_GRID><INSTRUMENT code=\"INSTRUMENT_001\" pos=\"" + position
                                    + "\" hide=\"0\"/></POSITIONS_INSTRUMENTS_GRID>");
         }
+        void applyStandardSeating() override { ++offThread; }
     } stage;
     full.store.setGridPositions (&stage);
 

@@ -421,6 +421,7 @@ struct MetadataPath : WritePath, PieceDataManager::GridPositions
     juce::String userText;
 
     void applyPositions (const juce::XmlElement&) override {}
+    void applyStandardSeating() override {}
     std::unique_ptr<juce::XmlElement> createPositionsXml() override
     {
         auto positions = std::make_unique<juce::XmlElement> ("POSITIONS_INSTRUMENTS_GRID");
@@ -446,7 +447,8 @@ struct MetadataPath : WritePath, PieceDataManager::GridPositions
     {
         const auto folder = LibraryPaths::pieceFolder (id);
         GeneratedPiece::writeSimplePiece (folder, 4410);
-        folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/></PIECE_DATA>");
+        // A piece that stores its stage: only such a piece has its stage written back.
+        folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/><POSITIONS_INSTRUMENTS_GRID/></PIECE_DATA>");
         prepare (world, 0);
         return write (world, 0, detail);
     }

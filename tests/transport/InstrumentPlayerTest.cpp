@@ -3,6 +3,7 @@
 #include "audio/InstrumentMapper.h"
 #include "transport/BarNavigator.h"
 #include "audio/PieceSampleRate.h"
+#include "localisation/Captions.h"
 #include "transport/InstrumentPlayer.h"
 #include "../support/BlockHarness.h"
 #include "../support/GeneratedPiece.h"
@@ -88,3 +89,74 @@ TEST (InstrumentPlayer, BarsAndLabels)
     BarNavigator::getInstance()->loadBars (nullptr);
 }
 
+
+// Steps pressed while a step's seek fades each count: four quick presses move four bars,
+// whether they come all at once, during the fade out, the silence or the fade in.
+TEST (InstrumentPlayer, QuickBarStepsEachMoveOneBar)
+{
+    GeneratedPiece piece;
+    piece.addStem ("001_a.wav", 30 * (juce::int64) rate, GeneratedPiece::constant (0.5f));
+    juce::String clicks;
+    for (int bar = 0; bar < 25; ++bar)
+        clicks << "<click sample=\"" << bar * (int) rate << "\" index=\"" << bar + 1 << "\"/>";
+    const auto bars = juce::parseXML ("<BARS>" + clicks + "</BARS>");
+    auto* navigator = BarNavigator::getInstance();
+    navigator->loadBars (bars.get());
+    Harness h (piece.audioFolder());
+    h.player.play();
+    h.run (20);
+
+    auto settle = [&] {
+        for (int i = 0; i < 100 && (h.player.getFadeState() != 0 || h.player.getEngine().hasPendingCommands()); ++i)
+            h.block();
+    };
+    for (int gap : { 0, 1, 2, 3, 5 })
+    {
+        const int first = navigator->barIndexAt (h.player.getPosition());
+        for (int press = 0; press < 4; ++press)
+        {
+            h.player.nextBar();
+            h.run (gap);
+        }
+        settle();
+        const auto forward = h.player.getPosition();
+        EXPECT_EQ (navigator->barIndexAt (forward), first + 4) << "gap " << gap;
+        EXPECT_LT (forward - navigator->barStart (first + 4), 12 * blockSize) << "gap " << gap;
+
+        for (int press = 0; press < 4; ++press)
+        {
+            h.player.previousBar();
+            h.run (gap);
+        }
+        settle();
+        const auto back = h.player.getPosition();
+        EXPECT_EQ (navigator->barIndexAt (back), first) << "gap " << gap;
+        EXPECT_FALSE (h.player.isPaused()) << "gap " << gap;
+        h.run (20);
+    }
+    navigator->loadBars (nullptr);
+}
+
+// Mute and solo by key show in the strip, and clear from it.
+TEST (InstrumentPlayer, TheStripNamesWhatIsSoloedAndMuted)
+{
+    GeneratedPiece piece;
+    for (auto* stem : { "042_trumpet.wav", "077_violins.wav", "003_flute.wav" })
+        piece.addStem (stem, 100 * blockSize, GeneratedPiece::constant (0.1f));
+    Harness h (piece.audioFolder());
+    auto* catalogue = InstrumentMapper::getInstance();
+    catalogue->refreshPresence();
+
+    h.player.updateFromTimer();
+    EXPECT_EQ (h.player.getMixStatusText(), "");
+    catalogue->handleShortcut ('3', false);
+    catalogue->handleShortcut ('5', true);
+    h.player.updateFromTimer();
+    auto name = [&] (const char* code) { return catalogue->findInstrument (code)->getParent()->getParent()->displayName.toString(); };
+    EXPECT_EQ (h.player.getMixStatusText(), getCaption ("STATUS_SOLO") + " " + name ("042") + juce::String::fromUTF8 (" \xc2\xb7 ")
+                                                 + getCaption ("STATUS_MUTED") + " " + name ("077"));
+    catalogue->handleShortcut ('0', false);
+    catalogue->handleShortcut ('0', true);
+    h.player.updateFromTimer();
+    EXPECT_EQ (h.player.getMixStatusText(), "");
+}

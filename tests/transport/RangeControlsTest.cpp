@@ -158,8 +158,14 @@ TEST (RangeControls, DraggingAFieldAndDoubleClicks)
     auto& slider = w.player->getRangeSlider();
     EXPECT_FALSE (slider.isEnabled());
 
-    // Double-clicking TO while the loop is off switches it on: slider and both fields.
+    // Double-clicking TO while the loop is off opens the box for a bar number; the one
+    // typed switches the loop on: slider and both fields.
     to.mouseDoubleClick (mouseAt (to, { 5, 5 }, { 5, 5 }, 2));
+    ASSERT_TRUE (to.isTyping());
+    EXPECT_FALSE (slider.isEnabled());
+    to.getEntry().setText ("5", juce::dontSendNotification);
+    to.finishTyping (true);
+    EXPECT_FALSE (to.isTyping());
     EXPECT_TRUE (slider.isEnabled());
     EXPECT_TRUE (from.isEnabled());
     EXPECT_TRUE (to.isEnabled());
@@ -178,6 +184,53 @@ TEST (RangeControls, DraggingAFieldAndDoubleClicks)
     slider.mouseDoubleClick (mouseAt (slider, { 5, 5 }, { 5, 5 }, 2));
     EXPECT_FALSE (slider.isEnabled());
     EXPECT_FALSE (w.player->keyPressed (juce::KeyPress ('l'), nullptr));
+}
+
+// The fields name the bars the loop covers, first and last, and take the bar numbers
+// typed into them.
+TEST (RangeControls, BarNumbersTypedIntoTheFieldsSetTheLoop)
+{
+    LoopWorld w { 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0 };
+    auto& from = w.player->getFromField();
+    auto& to = w.player->getToField();
+    auto& slider = w.player->getRangeSlider();
+    slider.setMinAndMaxValues (0.0, 1.0, juce::sendNotificationSync);
+    w.pump();
+    auto type = [&] (NumberDraggable& field, const char* text, bool apply) {
+        field.startTyping();
+        field.getEntry().setText (text, juce::dontSendNotification);
+        field.finishTyping (apply);
+        w.pump();
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        double lowerSeconds, upperSeconds;
+        const char* fromText;
+        const char* toText;
+    };
+    const Step steps[] = {
+        { "TO 5", [&] { type (to, "5", true); }, 0.0, 5.0, "001", "005" },
+        { "FROM 3", [&] { type (from, "3", true); }, 2.0, 5.0, "003", "005" },
+        { "FROM typed, then Escape", [&] { type (from, "1", false); }, 2.0, 5.0, "003", "005" },
+        { "TO the last bar", [&] { type (to, "8", true); }, 2.0, 8.0, "003", "008" },
+        { "TO past the last bar", [&] { type (to, "99", true); }, 2.0, 8.0, "003", "008" },
+        { "FROM past TO", [&] { type (from, "8", true); }, 7.0, 8.0, "008", "008" },
+        { "TO before FROM", [&] { type (to, "2", true); }, 1.0, 2.0, "002", "002" },
+        { "nothing typed", [&] { type (from, "", true); }, 1.0, 2.0, "002", "002" },
+    };
+    for (const auto& step : steps)
+    {
+        step.act();
+        EXPECT_NEAR (w.seconds (slider.getMinValue()), step.lowerSeconds, 1.0e-4) << step.what;
+        EXPECT_NEAR (w.seconds (slider.getMaxValue()), step.upperSeconds, 1.0e-4) << step.what;
+        EXPECT_EQ (from.getValueText(), step.fromText) << step.what;
+        EXPECT_EQ (to.getValueText(), step.toText) << step.what;
+        EXPECT_TRUE (slider.isEnabled()) << step.what;
+    }
+    w.player->toggleLoop();
 }
 
 TEST (RangeControls, AltShiftArrowsMoveTheRangeByABar)
@@ -284,6 +337,70 @@ TEST (RangeControls, TheFieldsShowTheLoopThatPlays)
     }
 }
 
+// Bookmarks keep the range in single precision and the slider rounds it to its grid: a
+// loop that began on a bar must still begin on that bar, in the fields and in what plays.
+TEST (RangeControls, ARecalledLoopCoversTheBarsItWasSavedWith)
+{
+    LoopWorld w { 0.0, 0.61237, 1.3, 2.0001, 2.77777, 3.33331, 4.1, 4.99993, 5.55557, 6.3, 7.12345 };
+    auto& slider = w.player->getRangeSlider();
+    auto& from = w.player->getFromField();
+    auto& to = w.player->getToField();
+    auto* bars = BarNavigator::getInstance();
+    const int numBars = bars->getNumBars();
+    const auto length = (double) w.player->getLength();
+    ASSERT_EQ (numBars, 11);
+
+    auto recall = [&] (double lower, double upper) {
+        slider.setMinValue ((double) (float) lower, juce::sendNotificationAsync, false);
+        slider.setMaxValue ((double) (float) upper, juce::sendNotificationAsync, false);
+        slider.setMinValue ((double) (float) lower, juce::sendNotificationAsync, false);
+        w.pump();
+    };
+    auto& engine = w.player->getEngine();
+    int recalled = 0;
+    for (int first = 0; first < numBars; ++first)
+        for (int end = first + 1; end <= numBars; ++end)
+        {
+            const auto lowerStart = bars->barStart (first);
+            const auto upperStart = end < numBars ? bars->barStart (end) : (juce::int64) length;
+            // The player widens a loop shorter than a second: no bookmark holds one.
+            if (upperStart - lowerStart < rate + rate / 10)
+                continue;
+            ++recalled;
+            recall ((double) lowerStart / length, (double) upperStart / length);
+            EXPECT_EQ (from.getValue(), first) << first << "-" << end;
+            EXPECT_EQ (to.getValue(), end) << first << "-" << end;
+            EXPECT_EQ ((juce::int64) (engine.getLoopLower() * length), lowerStart) << first << "-" << end;
+            EXPECT_EQ ((juce::int64) (engine.getLoopUpper() * length), upperStart) << first << "-" << end;
+        }
+
+    EXPECT_GT (recalled, 40);
+
+    // Playing: every turn of the loop starts on the first bar's first sample.
+    recall ((double) bars->barStart (4) / length, (double) bars->barStart (6) / length);
+    if (! slider.isEnabled())
+        w.player->toggleLoop();
+    w.player->play();
+    juce::AudioBuffer<float> block (2, 512);
+    int jumps = 0;
+    auto previous = w.player->getPosition();
+    for (int i = 0; i < 1200; ++i)
+    {
+        w.player->renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
+        const auto position = w.player->getPosition();
+        if (position < previous)
+        {
+            ++jumps;
+            EXPECT_EQ (position, bars->barStart (4));
+            EXPECT_EQ (bars->barIndexAt (position), 4);
+        }
+        previous = position;
+    }
+    EXPECT_GE (jumps, 2);
+    w.player->pause();
+    w.player->toggleLoop();
+}
+
 TEST (RangeControls, ALoopToTheEndGoesRoundDuringPlayback)
 {
     LoopWorld w { 0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0 };
@@ -336,6 +453,7 @@ TEST (RangeControls, SnapshotOfThePlayerStrip)
     }
     EXPECT_GT (file.getSize(), 1000);
     EXPECT_EQ (player->getBarText(), "mes. 001");
+    // Bars 2 and 3: TO names the bar the loop ends with.
     EXPECT_EQ (player->getFromField().getValueText(), "002");
-    EXPECT_EQ (player->getToField().getValueText(), "004");
+    EXPECT_EQ (player->getToField().getValueText(), "003");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "localisation/SettingsFiles.h"
 #include "views/MonitoringLookAndFeel.h"
+#include "../support/ScopedConfigHome.h"
 #include "../support/ScopedViews.h"
 #include "../support/MessageLoop.h"
 
@@ -231,4 +233,61 @@ TEST (Mixer, TheLevelBarAndDisabledRowsAreDrawn)
     };
     EXPECT_EQ (snapshotAlpha (rowOf (views.node ("003"))), 255);
     EXPECT_NEAR (snapshotAlpha (rowOf (views.node ("005"))), 102, 2);
+}
+
+// The switch shows only what the piece has, keeps the desks' numbers, and is remembered.
+TEST (Mixer, OnlyThePiecesInstrumentsOnAskingAndTheChoiceIsKept)
+{
+    ScopedConfigHome config;
+    {
+        ScopedViews views (present);
+        auto& mixer = views.mixer();
+        mixer.setSize (1032, 820);
+        mixer.layoutPanels();
+        EXPECT_FALSE (mixer.showsOnlyPieceInstruments());
+        EXPECT_EQ (mixer.getSectionPanels().size(), 10);
+        // Visible up to the mixer, which is not on the screen.
+        auto shown = [&] (juce::Component* c) {
+            for (; c != nullptr && c != &mixer; c = c->getParentComponent())
+                if (! c->isVisible())
+                    return false;
+            return c == &mixer;
+        };
+        auto shownRows = [&] {
+            int rows = 0;
+            for (auto* node : AudioController::allNodes())
+                if (auto* panel = AudioControllerMonitoringComponent::panelFor (node))
+                    if (panel->getRow() != nullptr && shown (panel->getRow()))
+                        ++rows;
+            return rows;
+        };
+        const int everything = shownRows();
+
+        mixer.getOnlyPieceButton().setToggleState (true, juce::sendNotificationSync);
+        EXPECT_TRUE (mixer.showsOnlyPieceInstruments());
+        juce::StringArray sections;
+        for (auto* panel : mixer.getSectionPanels())
+            sections.add (panel->getNode().getName());
+        sections.sort (false);
+        EXPECT_EQ (sections.joinIntoString (" "), "SECTION_SOLO_STRINGS SECTION_STRINGS SECTION_WOODWINDS");
+        const int compact = shownRows();
+        EXPECT_LT (compact, everything / 5);
+        for (auto* code : present)
+        {
+            auto* panel = AudioControllerMonitoringComponent::panelFor (&views.node (code));
+            EXPECT_TRUE (panel->getRow() != nullptr && shown (panel->getRow())) << code;
+        }
+        EXPECT_FALSE (shown (AudioControllerMonitoringComponent::panelFor (&views.node ("009"))));
+        // Solo desks keep their numbers: 102 is the second desk of its group.
+        EXPECT_EQ (AudioControllerMonitoringComponent::panelFor (&views.node ("102"))->getRow()->nameLabel.getText(), "2");
+
+        mixer.getOnlyPieceButton().setToggleState (false, juce::sendNotificationSync);
+        EXPECT_EQ (shownRows(), everything);
+        mixer.getOnlyPieceButton().setToggleState (true, juce::sendNotificationSync);
+    }
+    // A new mixer (the next start) shows what was chosen.
+    ScopedViews views (present);
+    EXPECT_TRUE (views.mixer().showsOnlyPieceInstruments());
+    views.mixer().setOnlyPieceInstruments (false);
+    EXPECT_EQ (SettingsFiles::readValue (config.settings ("mixer.xml"), "ONLY_PIECE_INSTRUMENTS"), std::optional<int> (0));
 }

@@ -167,10 +167,11 @@ TEST (StageInteraction, TheRevealEndsWithEveryShownTileOpaque)
     ScopedViews views (present);
     auto* container = ControllerWindowsContainer::getInstance();
     auto& stage = views.stage();
-    // A tile off the grid, and one that is never first in its cell (second violins
-    // behind the first at 0 3), would never start with their rows.
+    // A tile off the grid, and one that is never first in its cell (the second violin desk
+    // behind the first at 8 11), would never start with their rows.
     stage.applyPositions (*juce::parseXML (R"(<POSITIONS_INSTRUMENTS_GRID>
-        <INSTRUMENT code="INSTRUMENT_003" pos="-5 30"/></POSITIONS_INSTRUMENTS_GRID>)"));
+        <INSTRUMENT code="INSTRUMENT_003" pos="-5 30"/><INSTRUMENT code="INSTRUMENT_078" pos="8 11"/>
+        </POSITIONS_INSTRUMENTS_GRID>)"));
 
     container->setVisible (true); // not on the desktop: the reveal runs all the same
     EXPECT_EQ (stage.getRevealRow(), 0);
@@ -222,5 +223,40 @@ TEST (StageInteraction, TheRevealEndsWithEveryShownTileOpaque)
             EXPECT_FLOAT_EQ (tile->getAlpha(), 1.0f) << tile->getInstrument().getName();
         }
     EXPECT_EQ (shown, stage.getTiles().size());
+    container->setVisible (false);
+}
+
+// A solo set while the stage was hidden (a bookmark recalled from the player window) shows
+// once the stage is: the reveal fades every tile to its look, not to opaque.
+TEST (StageInteraction, TheRevealShowsASoloSetWhileTheStageWasHidden)
+{
+    ScopedViews views (present);
+    auto* container = ControllerWindowsContainer::getInstance();
+    auto& stage = views.stage();
+    container->setVisible (false);
+    views.node ("003").setSolo (true);
+    MessageLoop::pump (30);
+
+    container->setVisible (true);
+    stage.stopTimer (OrchestraWindow::stageTimerId);
+    for (int i = 0; i < StageGrid::rows + 1; ++i)
+        stage.timerCallback (OrchestraWindow::stageTimerId);
+    MessageLoop::runUntil ([&] {
+        for (auto* tile : stage.getTiles())
+            if (tile->isFadingIn())
+                return false;
+        return true;
+    }, 5000);
+
+    for (auto* tile : stage.getTiles())
+    {
+        if (! tile->isVisible())
+            continue;
+        if (tile->getInstrument().getName() == "INSTRUMENT_003")
+            EXPECT_FLOAT_EQ (tile->getAlpha(), 1.0f);
+        else
+            EXPECT_NEAR (tile->getAlpha(), 0.5f, 0.01f) << tile->getInstrument().getName();
+    }
+    views.node ("003").setSolo (false);
     container->setVisible (false);
 }

@@ -99,19 +99,28 @@ TEST (StageLayout, DefaultPositionsAndCells)
     ScopedViews views;
     auto& stage = views.stage();
 
+    // The default layout, with the string desks seated in their sections' areas, desk by
+    // desk: first violins front left, seconds and violas beside them, celli front right,
+    // basses behind them.
     const std::pair<const char*, const char*> positions[] = {
-        { "INSTRUMENT_069", "1 0" }, { "INSTRUMENT_072", "1 2" }, { "INSTRUMENT_061", "5 2" }, { "INSTRUMENT_077", "0 3" },
-        { "INSTRUMENT_100", "0 3" }, { "INSTRUMENT_059", "3 4" }, { "INSTRUMENT_026", "19 5" }, { "INSTRUMENT_003", "9 8" },
-        { "INSTRUMENT_155", "19 12" }, { "INSTRUMENT_071", "6 13" },
+        { "INSTRUMENT_069", "1 0" },  { "INSTRUMENT_072", "1 2" },  { "INSTRUMENT_061", "5 2" },  { "INSTRUMENT_059", "3 4" },
+        { "INSTRUMENT_026", "19 5" }, { "INSTRUMENT_003", "9 8" },  { "INSTRUMENT_155", "19 12" }, { "INSTRUMENT_071", "6 13" },
+        { "INSTRUMENT_077", "8 11" }, { "INSTRUMENT_078", "7 11" }, { "INSTRUMENT_081", "6 12" },
+        { "INSTRUMENT_082", "8 10" }, { "INSTRUMENT_086", "6 10" }, { "INSTRUMENT_087", "11 10" }, { "INSTRUMENT_091", "13 10" },
+        { "INSTRUMENT_092", "10 11" }, { "INSTRUMENT_096", "14 11" }, { "INSTRUMENT_097", "16 8" }, { "INSTRUMENT_100", "17 6" },
     };
     for (auto [code, pos] : positions)
         EXPECT_EQ (positionOf (*stage.findTile (code)), pos) << code;
 
-    // All 24 string tutti desks share cell 0 3, in tile order.
-    const auto& tutti = stage.getGrid().getCell (0, 3)->occupants;
-    ASSERT_EQ (tutti.size(), 24u);
-    EXPECT_EQ (tutti.front(), stage.findTile ("INSTRUMENT_077"));
-    EXPECT_EQ (tutti.back(), stage.findTile ("INSTRUMENT_100"));
+    // No two string desks share a cell, and none stands at the stage's left edge.
+    std::set<juce::String> taken;
+    for (int code = 77; code <= 100; ++code)
+    {
+        const auto pos = positionOf (*stage.findTile ("INSTRUMENT_" + juce::String (code).paddedLeft ('0', 3)));
+        EXPECT_TRUE (taken.insert (pos).second) << code << " at " << pos;
+        EXPECT_FALSE (pos.startsWith ("0 ")) << code;
+    }
+    EXPECT_TRUE (stage.getGrid().getCell (0, 3)->occupants.empty());
 
     // A 3 x 2 tile covers its six cells; a 1 x 2 tile two.
     auto* timpani = stage.findTile ("INSTRUMENT_061");

@@ -101,11 +101,17 @@ PLAYER = ("Player", [
     ("SPEED", "Speed", "Vitesse"),
     ("SCORE", "Score", "Partition"),
     ("ORCHESTRA", "Orchestra", "Orchestre"),
+    ("STATUS_SOLO", "Solo:", "Solo :"),
+    ("STATUS_MUTED", "Muted:", "Muets :"),
+    ("OUTPUT_DOES_NOT_PLAY",
+     "The sound output %s does not play: nothing can be heard. Choose another output in the system's sound settings, then start the player again.",
+     "La sortie son %s ne joue pas : rien ne peut être entendu. Choisissez une autre sortie dans les réglages son du système, puis relancez le lecteur."),
 ])
 
 VIEWS = ("Orchestra views", [
     ("STAGE_VIEW", "Stage View", "Vue de la scène"),
     ("MIXER_VIEW", "Mixer View", "Vue de la console"),
+    ("MIXER_ONLY_PIECE_INSTRUMENTS", "Only this piece's instruments", "Seulement les instruments de l'œuvre"),
 ])
 
 VERSION = ("Version check", [
