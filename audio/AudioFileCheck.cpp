@@ -1,6 +1,9 @@
 #include "audio/AudioFileCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -12,6 +15,47 @@ bool isUncompressed (const juce::File& file)
 juce::uint32 readWord (juce::InputStream& in, bool bigEndian)
 {
     return (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
+}
+
+/** Walks the tags of an AIFF "cate" chunk as JUCE's reader does, and tells whether it
+    would read past their end: it looks at three bytes wherever a tag may start, checking
+    only that the first of them is inside. */
+bool categoryWalkOverruns (const char* data, size_t size)
+{
+    static const char* const genres[] = { "Rock/Blues", "Electronic/Dance", "Jazz", "Urban", "World/Ethnic",
+                                          "Cinematic/New Age", "Orchestral", "Country/Folk", "Experimental", "Other Genre" };
+    auto isTag = [data] (size_t at) {
+        const auto c = [data, at] (int i) { return (unsigned char) data[at + (size_t) i]; };
+        return c (0) >= 'A' && c (0) <= 'Z' && c (1) >= 'a' && c (1) <= 'z' && c (2) >= 'a' && c (2) <= 'z';
+    };
+
+    size_t at = 0;
+    while (at < size)
+    {
+        if (size - at < 3)
+            return true;
+
+        bool genre = false;
+        if (isTag (at))
+        {
+            // The tag runs to its terminating zero, or to the end.
+            const auto end = std::find (data + at, data + size, '\0');
+            const std::string tag (data + at, end);
+            genre = std::any_of (std::begin (genres), std::end (genres), [&tag] (const char* g) { return tag == g; });
+        }
+        at += genre ? 118 : 50;
+
+        if (at < size && data[at] == 0)
+        {
+            if (at + 52 < size && isTag (at + 50))
+                at += 50;
+            else if (at + 120 < size && isTag (at + 118))
+                at += 118;
+            else if (at + 170 < size && isTag (at + 168))
+                at += 168;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -79,6 +123,21 @@ juce::String AudioFileCheck::findUnreadableStructure (const juce::File& file)
         // JUCE's reader allocates what an instrument chunk claims before it reads it.
         if (chunkId == "INST" && chunkLength > size - bodyStart)
             return "has an \"INST\" chunk that claims " + juce::String (chunkLength) + " bytes, more than the file holds";
+
+        // Its category tags it reads after 4 bytes: as many as the chunk claims beyond them,
+        // or, for a chunk shorter than 4 bytes, the rest of the file.
+        if (chunkId == "cate")
+        {
+            const auto available = juce::jmax ((juce::int64) 0, size - bodyStart - 4);
+            const auto tagBytes = chunkLength >= 4 ? juce::jmin (chunkLength - 4, available) : available;
+            if (tagBytes > maxCategoryBytes)
+                return "has a \"cate\" chunk of " + juce::String (tagBytes) + " bytes, too large to be checked";
+            juce::MemoryBlock tags ((size_t) tagBytes);
+            in.setPosition (bodyStart + 4);
+            if (in.read (tags.getData(), (int) tagBytes) != (int) tagBytes
+                || categoryWalkOverruns (static_cast<const char*> (tags.getData()), tags.getSize()))
+                return "has a \"cate\" chunk whose tags JUCE's reader would read past";
+        }
 
         if (chunkId == "COMT" || chunkId == "MARK")
         {

@@ -35,7 +35,10 @@ public:
           JUCE's reader reads every entry a count claims, up to 65 535 a chunk and in any
           number of chunks, on past the chunk and the end of the file, so a file of a few
           hundred bytes could keep it busy for minutes. Its instrument chunk ("INST") must
-          fit in the file: the reader allocates what it claims.
+          fit in the file: the reader allocates what it claims. Its category chunk
+          ("cate") must hold whole tags where the reader looks for them: it reads three
+          bytes at each place a tag may start, past the end of the chunk's data when
+          fewer are left.
         - A WAV metadata chunk that JUCE's reader takes whole ("bext", "smpl", "inst",
           "cue ", "LIST", "acid", "axml", "iXML", "Trkn") must fit in the file: the reader
           allocates what the chunk claims (gigabytes, for a few bytes of file), and walks
@@ -51,6 +54,8 @@ public:
     /** The most sample frames a compressed file may claim per byte it holds: far more
         than a lossless or lossy codec achieves even on digital silence. */
     static constexpr double maxCompressedFramesPerByte = 8192.0;
+    /** The largest AIFF "cate" chunk checked (a few hundred bytes in real files). */
+    static constexpr juce::int64 maxCategoryBytes = 65536;
 
 private:
     static juce::String findUnreadableWavChunk (juce::InputStream& in, bool bigEndian);

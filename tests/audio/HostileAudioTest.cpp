@@ -270,6 +270,12 @@ TEST (HostileAudio, AiffCommentMarkerAndInstrumentChunksMustHoldWhatTheyClaim)
     const int frames = 200 * blockSize;
     const juce::StringArray odd { "bar 1", "Tutti" }, even { "da capo", "fine" };
     const auto counted = [] (int n) { return AiffChunks::comments (n, {}); };
+    // A "cate" chunk: 4 bytes, then one tag ("Orc", zero-padded) in tagBytes.
+    const auto category = [] (size_t tagBytes) {
+        juce::MemoryBlock body (4 + tagBytes, true);
+        std::memcpy (static_cast<char*> (body.getData()) + 4, "Orc", 3);
+        return body;
+    };
 
     struct Case
     {
@@ -296,6 +302,10 @@ TEST (HostileAudio, AiffCommentMarkerAndInstrumentChunksMustHoldWhatTheyClaim)
         { "a chunk too short for its count", { Chunk { "COMT", juce::MemoryBlock (1, true) } }, false },
         { "an instrument chunk claiming 4 GB", { Chunk { "INST", juce::MemoryBlock (20, true), 0xFFFF0000 } }, false },
         { "an instrument chunk that fits", { Chunk { "INST", juce::MemoryBlock (20, true) } }, true },
+        // Category tags sit 50 bytes apart: JUCE's reader looks at three bytes wherever
+        // one may start, even when one or two are left.
+        { "a category tag and its 50 bytes", { Chunk { "cate", category (50) } }, true },
+        { "a category chunk ending one byte into the next tag", { Chunk { "cate", category (51) } }, false },
     };
 
     for (const auto& c : cases)
