@@ -10,6 +10,7 @@
 #include "transport/InstrumentPlayer.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/MixState.h"
+#include "../support/PlayerBlocks.h"
 #include "../support/ScopedHome.h"
 
 #include <cstdlib>
@@ -17,14 +18,6 @@
 namespace
 {
 constexpr double rate = 44100.0;
-
-AudioController& node (const juce::String& name)
-{
-    for (auto* n : AudioController::allNodes())
-        if (n->getName() == name)
-            return *n;
-    throw std::runtime_error ("no node " + name.toStdString());
-}
 
 // A store piece of 8 s with a horn and a keyboard, open in the player, with the manager
 // listening to the loader.
@@ -60,31 +53,18 @@ struct BookmarkWorld
         resetMixTree();
     }
 
-    void render (int blocks)
-    {
-        juce::AudioBuffer<float> block (2, 512);
-        for (int i = 0; i < blocks; ++i)
-            player->renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
-    }
-
-    void pump()
-    {
-        for (int i = 0; i < 5; ++i)
-        {
-            player->getRangeSlider().dispatchPendingMessages();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-    }
+    void render (int blocks) { PlayerBlocks::render (blocks); }
+    void pump() { PlayerBlocks::pump(); }
 };
 } // namespace
 
 TEST (BookmarksManager, APieceStartsFromTheTemplateOfItsKeyboardFlags)
 {
     BookmarkWorld w ("<GLOBAL><MUTE_KEYBOARDS_1 value=\"1\"/></GLOBAL>");
-    EXPECT_TRUE (node ("INSTRUMENT_071").isMute());
-    EXPECT_FALSE (node ("SECTION_KEYBOARDS").isMute());
-    EXPECT_TRUE (node ("SECTION_REDUCTIONS").isMute());
-    EXPECT_FALSE (node ("GROUP_HORNS").isMute());
+    EXPECT_TRUE (mixNode ("INSTRUMENT_071").isMute());
+    EXPECT_FALSE (mixNode ("SECTION_KEYBOARDS").isMute());
+    EXPECT_TRUE (mixNode ("SECTION_REDUCTIONS").isMute());
+    EXPECT_FALSE (mixNode ("GROUP_HORNS").isMute());
     // A template was applied, yet there is no current bookmark.
     EXPECT_FALSE (w.manager->isCurrentStored());
     EXPECT_FALSE (w.player->getRangeSlider().isEnabled());
@@ -96,7 +76,7 @@ TEST (BookmarksManager, ABookmarkCreatedThenAppliedGivesBackTheState)
     auto& slider = w.player->getRangeSlider();
     slider.setMinAndMaxValues (0.25, 0.5, juce::sendNotificationSync);
     w.player->toggleLoop();
-    node ("GROUP_HORNS").setMute (true);
+    mixNode ("GROUP_HORNS").setMute (true);
     w.player->play();
     w.render (100);
     const auto position = w.player->getPosition();
@@ -111,7 +91,7 @@ TEST (BookmarksManager, ABookmarkCreatedThenAppliedGivesBackTheState)
     EXPECT_EQ (w.manager->listPieceBookmarks(), juce::StringArray ("my_take"));
 
     // Everything changed, then the bookmark again.
-    node ("GROUP_HORNS").setMute (false);
+    mixNode ("GROUP_HORNS").setMute (false);
     slider.setMinAndMaxValues (0.0, 1.0, juce::sendNotificationSync);
     w.player->toggleLoop();
     EXPECT_EQ (w.manager->nextPieceBookmark(), ""); // nothing selected yet: no step
@@ -120,7 +100,7 @@ TEST (BookmarksManager, ABookmarkCreatedThenAppliedGivesBackTheState)
     w.pump();
     w.render (20);
 
-    EXPECT_TRUE (node ("GROUP_HORNS").isMute());
+    EXPECT_TRUE (mixNode ("GROUP_HORNS").isMute());
     EXPECT_NEAR (slider.getMinValue(), 0.25, 1.0e-6);
     EXPECT_NEAR (slider.getMaxValue(), 0.5, 1.0e-6);
     EXPECT_TRUE (slider.isEnabled());
@@ -174,7 +154,7 @@ TEST (BookmarksManager, ABookmarkThatCannotBeReadWholeLeavesNoCurrentBookmark)
 {
     BookmarkWorld w;
     const auto folder = GlobalPieceLoader::getInstance()->bookmarkFolder();
-    node ("GROUP_HORNS").setMute (true);
+    mixNode ("GROUP_HORNS").setMute (true);
 
     struct Case
     {
@@ -200,7 +180,7 @@ TEST (BookmarksManager, ABookmarkThatCannotBeReadWholeLeavesNoCurrentBookmark)
     }
     // The part that was there was applied.
     w.pump();
-    EXPECT_TRUE (node ("GROUP_HORNS").isMute());
+    EXPECT_TRUE (mixNode ("GROUP_HORNS").isMute());
 }
 
 TEST (BookmarksManager, SavingABookmarkNamedWithATildeRewritesOnlyItsCopies)

@@ -9,20 +9,13 @@
 #include "transport/InstrumentPlayer.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/MixState.h"
+#include "../support/PlayerBlocks.h"
 #include "../support/ScopedConfigHome.h"
 #include "../support/ScopedHome.h"
 
 namespace
 {
 constexpr double rate = 44100.0;
-
-AudioController& node (const juce::String& name)
-{
-    for (auto* n : AudioController::allNodes())
-        if (n->getName() == name)
-            return *n;
-    throw std::runtime_error ("no node " + name.toStdString());
-}
 
 // A store piece of 8 s with a horn and a trumpet, and the speed knob lent to the manager.
 struct SessionWorld
@@ -60,21 +53,8 @@ struct SessionWorld
         resetMixTree();
     }
 
-    void render (int blocks)
-    {
-        juce::AudioBuffer<float> block (2, 512);
-        for (int i = 0; i < blocks; ++i)
-            player->renderBlock (juce::AudioSourceChannelInfo (&block, 0, 512));
-    }
-
-    void pump()
-    {
-        for (int i = 0; i < 5; ++i)
-        {
-            player->getRangeSlider().dispatchPendingMessages();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-    }
+    void render (int blocks) { PlayerBlocks::render (blocks); }
+    void pump() { PlayerBlocks::pump(); }
 };
 } // namespace
 
@@ -87,7 +67,7 @@ TEST (SessionMemory, TheNextStartOpensThePieceWhereItWasLeft)
     auto& slider = w.player->getRangeSlider();
     slider.setMinAndMaxValues (0.25, 0.5, juce::sendNotificationSync);
     w.player->toggleLoop();
-    node ("GROUP_HORNS").setMute (true);
+    mixNode ("GROUP_HORNS").setMute (true);
     w.knob = -12;
     w.player->play();
     w.render (100);
@@ -108,7 +88,7 @@ TEST (SessionMemory, TheNextStartOpensThePieceWhereItWasLeft)
     w.render (20);
 
     EXPECT_EQ (loader->getCurrentPiece(), w.id);
-    EXPECT_TRUE (node ("GROUP_HORNS").isMute());
+    EXPECT_TRUE (mixNode ("GROUP_HORNS").isMute());
     EXPECT_NEAR (slider.getMinValue(), 0.25, 1.0e-6);
     EXPECT_NEAR (slider.getMaxValue(), 0.5, 1.0e-6);
     EXPECT_TRUE (slider.isEnabled());
