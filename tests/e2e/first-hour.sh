@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A musician's first hour with the demo piece, driven through the window system in one
 # language: the loop typed into the bar fields (bars 9 to 12), the speed at 80 %, the strings
-# muted and the brass soloed by their section keys (the strip names both), the stage and
-# the mixer, a bookmark saved with Ctrl+N, everything changed, then the bookmark recalled:
-# the fields, the speed and the mix come back. Screenshots go to the artifact folder; the
+# muted by their section key, the stage and the mixer (showing only the piece's
+# instruments), the brass soloed by its key there, a bookmark saved with Ctrl+N and its
+# description typed into the drawer, everything changed, then the bookmark recalled: the
+# fields, the speed and the mix come back (the strip names what is soloed and muted). Screenshots go to the artifact folder; the
 # bookmark on disk and the player's log are checked.
 #
 #     first-hour.sh PATH/TO/Quintara PATH/TO/demo.qnt en|fr [ARTIFACT_FOLDER]
@@ -39,8 +40,8 @@ scenario() {
     # The loop, typed: from bar 9 to bar 12.
     type_bar "$player" "$from_x" 9
     type_bar "$player" "$to_x" 12
-    # 80 %: four steps of 5 down; the strings muted (Alt+5), the brass soloed (3).
-    xdotool windowfocus --sync "$player" key ctrl+minus ctrl+minus ctrl+minus ctrl+minus alt+5 3
+    # 80 %: four steps of 5 down; the strings muted (Alt+5).
+    xdotool windowfocus --sync "$player" key ctrl+minus ctrl+minus ctrl+minus ctrl+minus alt+5
     sleep 1
     shoot "$player" "$artifacts/first-hour-$lang-1-loop-speed-mix.png"
 
@@ -64,11 +65,10 @@ scenario() {
     sleep 1
     shoot "$views" "$artifacts/first-hour-$lang-3-mixer-piece-only.png"
     grep -q 'ONLY_PIECE_INSTRUMENTS value="1"' "$HOME/.config/Quintara/mixer.xml" || fail "the mixer's switch was not kept"
-    # The section keys answer in the views window too: 0 clears the solo, 3 brings it back.
-    xdotool windowfocus --sync "$views" key 0
-    sleep 0.5
+    # The section keys answer in the views window too: 3 solos the brass.
     xdotool windowfocus --sync "$views" key 3
     sleep 0.5
+    shoot "$views" "$artifacts/first-hour-$lang-3-mixer-brass-soloed.png"
     xdotool windowfocus --sync "$player" key o
     sleep 1
 
@@ -172,6 +172,17 @@ if not 0.0 < lower < upper < 1.0:
 # to the start of bar 13.
 if abs(lower / upper - bars[9] / bars[13]) > 1e-3:
     sys.exit(f"FAIL: the loop {lower}..{upper} is not bars 9 to 12 ({bars[9]}..{bars[13]} samples)")
-print(f"bookmark: loop {lower:.5f}..{upper:.5f} (bars 9 to 12), speed {state.get('SPEED')}")
+# The mix: the brass soloed (by its key, pressed in the views window), the strings muted,
+# the woodwinds neither.
+mix = root.find("INSTRUMENTS_STATE")
+def switch(section, name):
+    node = mix.find(section) if mix is not None else None
+    return None if node is None else node.get(name)
+wanted = {("SECTION_BRASSES", "solo"): "1", ("SECTION_STRINGS", "mute"): "1",
+          ("SECTION_WOODWINDS", "solo"): "0", ("SECTION_WOODWINDS", "mute"): "0"}
+for (section, name), value in wanted.items():
+    if switch(section, name) != value:
+        sys.exit(f"FAIL: the bookmark keeps {section} {name}={switch(section, name)!r}, not {value}")
+print(f"bookmark: loop {lower:.5f}..{upper:.5f} (bars 9 to 12), speed {state.get('SPEED')}, brass soloed, strings muted")
 PY
 echo "first hour ($lang): loop typed, speed, mix and views, a bookmark saved and recalled"
