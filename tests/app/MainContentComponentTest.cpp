@@ -3,6 +3,7 @@
 #include "app/MainContentComponent.h"
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarksManager.h"
+#include "localisation/Captions.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
 #include "transport/InstrumentPlayer.h"
@@ -242,5 +243,29 @@ TEST (MainContentComponent, EveryPlayerKeyAnswersInTheViewsWindow)
     EXPECT_FALSE (window->keyPressed (juce::KeyPress ('q'), views));
     EXPECT_FALSE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), window));
 
+    MainContentComponent::deleteInstance();
+}
+
+// ALSA's null device takes sound as fast as it is given: the player closes it within a
+// few seconds and names it above the strip, instead of spinning the audio thread.
+TEST (MainContentComponent, AnOutputThatDoesNotPlayIsClosedAndNamed)
+{
+    Library library;
+    Captions::load();
+    auto* window = MainContentComponent::getInstance();
+    if (window->deviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        MainContentComponent::deleteInstance();
+        GTEST_SKIP() << "no ALSA device opens here";
+    }
+    const auto name = window->deviceManager.getCurrentAudioDevice()->getName();
+
+    for (int i = 0; i < 120 && ! window->getOutputProblem().isVisible(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_TRUE (window->getOutputProblem().isVisible());
+    EXPECT_TRUE (window->getOutputProblem().getText().contains ("\"" + name + "\"")) << window->getOutputProblem().getText();
+    EXPECT_TRUE (window->getOutputProblem().getText().contains ("does not play"));
+    EXPECT_EQ (window->deviceManager.getCurrentAudioDevice(), nullptr);
     MainContentComponent::deleteInstance();
 }
