@@ -633,3 +633,62 @@ TEST (PlaybackEngineDevice, BarStartsAndLoopsLandOnTheSamePieceSamplesAtEveryDev
         engine.unload();
     }
 }
+
+// Bar steps that come during a seek's fades move its target: four quick steps land on
+// the fourth target on every device, and a step during a pause's fade is ignored.
+TEST (PlaybackEngineDevice, QuickStepsMoveTheSeekTargetOnEveryDevice)
+{
+    const double fileRate = 44100.0;
+    GeneratedPiece piece;
+    piece.addStem ("001_a.wav", (juce::int64) (12 * fileRate), GeneratedPiece::constant (0.25f), 2, 16, fileRate);
+
+    const Device devices[] = { { 44100.0, 64, false }, { 48000.0, 512, false }, { 96000.0, 2048, false },
+                               { 22050.0, 256, false }, { 44100.0, 4096, false } };
+    for (const auto& device : devices)
+    {
+        InstrumentMapper::getInstance();
+        resetMixTree();
+        PlaybackEngine engine;
+        engine.setOfflineRendering (true);
+        engine.prepare (device.blockSize, device.rate);
+        engine.loadFolder (piece.audioFolder(), {});
+        juce::AudioBuffer<float> block (2, device.blockSize);
+        auto render = [&] (int blocks) {
+            for (int i = 0; i < blocks; ++i)
+                engine.renderDeviceBlock (juce::AudioSourceChannelInfo (&block, 0, device.blockSize));
+        };
+        auto settle = [&] {
+            for (int i = 0; i < 200 && (engine.getFadeState() != 0 || engine.hasPendingCommands()); ++i)
+                render (1);
+        };
+        const auto name = juce::String (device.rate) + " Hz, " + juce::String (device.blockSize);
+
+        engine.play();
+        render (20);
+        settle();
+        for (int gap : { 0, 1, 2 })
+        {
+            const auto base = engine.getPosition();
+            for (int step = 1; step <= 4; ++step)
+            {
+                engine.requestStep (base + step * (juce::int64) fileRate / 2, false);
+                render (gap);
+            }
+            settle();
+            // Past the fourth target by what played since: the silence and the fade-in,
+            // some sixteen device blocks.
+            const auto landed = engine.getPosition() - (base + 2 * (juce::int64) fileRate);
+            EXPECT_GE (landed, 0) << name << ", gap " << gap;
+            EXPECT_LT (landed, (juce::int64) (16.0 * device.blockSize * fileRate / device.rate) + 1) << name << ", gap " << gap;
+        }
+
+        engine.pause();
+        render (1);
+        const auto before = engine.getPosition();
+        engine.requestStep (before + (juce::int64) fileRate, false);
+        settle();
+        render (4);
+        EXPECT_TRUE (engine.isPaused()) << name;
+        EXPECT_LT (engine.getPosition() - before, (juce::int64) (0.25 * fileRate)) << name;
+    }
+}
