@@ -71,6 +71,10 @@ juce::String SafePath::checkName (const juce::String& name, Depth depth)
     {
         if (part.isEmpty() || part == "." || part == "..")
             return "the name " + shown + " leaves its folder";
+        // JUCE's folder listings skip every name made only of dots: a file named so could
+        // be written but never listed, moved or removed again.
+        if (part.containsOnly ("."))
+            return "the name " + shown + " has a part made only of dots";
         // A part that begins with "~" is the home folder to whatever joins it alone later.
         if (part.startsWithChar ('~'))
             return "the name " + shown + " has a part that begins with \"~\"";

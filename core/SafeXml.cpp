@@ -225,6 +225,10 @@ private:
 
         if (digits == 0 || code == 0 || code > 0x10ffff)
             return fail ("a character reference outside Unicode");
+        // A surrogate alone is no character: the parser would put it into a string that no
+        // longer converts to valid UTF-8.
+        if (code >= 0xd800 && code <= 0xdfff)
+            return fail ("a character reference to a surrogate");
         return true;
     }
 

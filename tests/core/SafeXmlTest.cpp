@@ -57,6 +57,8 @@ TEST (SafeXml, HostileTextsAreRefusedBeforeTheParserSeesThem)
         { "character reference zero", "<r>&#0;</r>", "reference" },
         { "character reference too large", "<r>&#x110000;</r>", "reference" },
         { "character reference without digits", "<r>&#x;</r>", "reference" },
+        { "character reference to a high surrogate", "<r v=\"&#xD800;\"/>", "surrogate" },
+        { "character reference to a low surrogate", "<r>&#57343;</r>", "surrogate" },
         { "nested one level too deep", deep, "nested" },
         { "deep nesting behind quoted />", deepBehindQuotes, "nested" },
         { "deep nesting behind a comment", deepBehindComment, "nested" },
