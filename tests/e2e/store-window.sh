@@ -78,9 +78,15 @@ scenario() {
     grep -q '"ada2@example.org": "pw9"' "$STORE_ROOT/accounts.json" || fail "the account was not created"
     [ -e "$HOME/.config/Quintara/account/login" ] && fail "the sign-up stored the login: only the login button does"
 
-    xdotool mousemove --window "$welcome" 13 13 click 1
-    sleep 1
+    # The sign-up window was modal: a click that comes while its end is still on its way
+    # is not the welcome window's yet, so the close button is clicked until it takes.
+    for _ in $(seq 1 5); do
+        [ -z "$(visible Tutorial)" ] && break
+        xdotool mousemove --window "$welcome" 13 13 click 1
+        for _ in $(seq 1 5); do [ -z "$(visible Tutorial)" ] && break; sleep 0.2; done
+    done
     [ -z "$(visible Tutorial)" ] || fail "the welcome window did not close"
+    sleep 0.5
     local store
     store=$(visible 'Download Window')
     [ -n "$store" ] || fail "closing the welcome window did not open the store window"
