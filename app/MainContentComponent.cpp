@@ -1,5 +1,8 @@
 #include "app/MainContentComponent.h"
 
+#include "localisation/CommandTable.h"
+#include "app/KeyListWindow.h"
+
 #include "bookmarks/BookmarkDescriptionComponent.h"
 #include "bookmarks/BookmarksManager.h"
 #include "bookmarks/CurrentBookmarkList.h"
@@ -25,6 +28,9 @@ constexpr juce::uint32 captionColour = 0xFF131313;
 constexpr juce::uint32 heldCaptionColour = 0xFFD58100;
 constexpr juce::uint32 textButtonColour = 0xFF575C62;
 constexpr int stateSyncPeriodMs = 15;
+/** Each press of a wind button doubles the speed, up to this many times the playing speed
+    (a held key repeats the press many times a second). */
+constexpr int maxWindSpeed = 256;
 
 void quitApplication()
 {
@@ -73,8 +79,12 @@ MainContentComponent::~MainContentComponent()
     drawer.reset();
     QNTInstaller::deleteInstance();
     // The stage and the mixer listen to the catalogue's nodes: they go first.
-    if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
-        views->removeKeyListener (this);
+    if (auto* commands = CommandTable::getInstanceWithoutCreating())
+    {
+        commands->unbind (this);
+        removeKeyListener (commands);
+    }
+    KeyListWindow::deleteInstance();
     ControllerWindowsContainer::deleteInstance();
     InstrumentPlayer::deleteInstance();
     if (auto* bookmarks = BookmarksManager::getInstanceWithoutCreating())
@@ -124,10 +134,8 @@ void MainContentComponent::setUp()
     addChildComponent (*labelledPause);
 
     setUpImageButton (nextBarButton, "nextBar", "Go Next Bar");
-    nextBarButton.addShortcut (juce::KeyPress (juce::KeyPress::rightKey));
     nextBarButton.setEnabled (false);
     setUpImageButton (previousBarButton, "previousBar", "Go Next Bar");
-    previousBarButton.addShortcut (juce::KeyPress (juce::KeyPress::leftKey));
     previousBarButton.setEnabled (false);
     labelledNextBar = std::make_unique<PlayerLabeledButton> ("", nextBarButton);
     labelledPreviousBar = std::make_unique<PlayerLabeledButton> ("", previousBarButton);
@@ -160,7 +168,6 @@ void MainContentComponent::setUp()
     const auto drawerPicture = getResourceImage ("tiroirButton_png");
     drawerButton.setImages (false, true, true, drawerPicture, 1.0f, {}, drawerPicture, 0.8f, {}, drawerPicture, 0.6f, {});
     drawerButton.setTooltip ("Open/Close Tiroir");
-    drawerButton.addShortcut (juce::KeyPress ('d'));
     drawerButton.addListener (this);
     drawerButton.setEnabled (false);
     addAndMakeVisible (drawerButton);
@@ -169,10 +176,8 @@ void MainContentComponent::setUp()
     addChildComponent (*drawer);
 
     setUpImageButton (rewindButton, "rewind", "Rewind");
-    rewindButton.addShortcut (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 0));
     rewindButton.setEnabled (false);
     setUpImageButton (fastForwardButton, "fastForward", "Fast Forward");
-    fastForwardButton.addShortcut (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0));
     fastForwardButton.setEnabled (false);
     labelledRewind = std::make_unique<PlayerLabeledButton> ("", rewindButton);
     labelledFastForward = std::make_unique<PlayerLabeledButton> ("", fastForwardButton);
@@ -197,9 +202,6 @@ void MainContentComponent::setUp()
     setOpaque (false);
     auto* player = InstrumentPlayer::getInstance();
     addAndMakeVisible (player);
-    addKeyListener (player);
-    addKeyListener (&player->getFromField());
-    addKeyListener (&player->getToField());
     GlobalPieceLoader::getInstance()->addChangeListener (this);
     GlobalPieceLoader::getInstance()->setEngine (&engine);
     // Every piece starts from the template its keyboard flags choose; bookmarks keep the
@@ -209,7 +211,6 @@ void MainContentComponent::setUp()
     bookmarks->recallSpeed = [this] (int percent) { setSpeedPercent (percent); };
 
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
-    scoreButton.addShortcut (juce::KeyPress ('s'));
     scoreButton.setEnabled (false);
     labelledScore = std::make_unique<PlayerLabeledButton> (getCaption ("SCORE"), scoreButton);
     labelledScore->setToggledColour (juce::Colour (0xFF4A0F81));
@@ -226,7 +227,7 @@ void MainContentComponent::setUp()
     for (auto* held : { labelledNextBar.get(), labelledPreviousBar.get(), labelledRewind.get(), labelledFastForward.get() })
         held->setOverColour (juce::Colour (captionColour));
 
-    storeWindows = std::make_unique<StoreWindows> ([this] (const juce::KeyPress& key) { return keyPressed (key); });
+    storeWindows = std::make_unique<StoreWindows> ([] (const juce::KeyPress& key) { return CommandTable::getInstance()->keyPressed (key, nullptr); });
 
     // No device is not an error: the window works and stays silent. A device that does
     // not play is told above the strip (checkOutput).
@@ -247,13 +248,13 @@ void MainContentComponent::setUp()
     labelledVolume->setUnit ("dB");
     labelledSpeed->setUnit ("%");
 
-    // The views window (stage and mixer, whose timer computes the levels) exists from here.
-    ControllerWindowsContainer::getInstance()->addKeyListener (this);
-
-    // Added last, so it is asked first: keyPressed hands each key to the section keys, the
-    // menu bar and this window's own, in that order, here and in the views window.
+    // Every key of this window goes to the command table, as the views window's do (the
+    // stage and the mixer, whose timer computes the levels, exist from here).
+    ControllerWindowsContainer::getInstance();
+    auto* commands = CommandTable::getInstance();
     setWantsKeyboardFocus (true);
-    addKeyListener (this);
+    addKeyListener (commands);
+    bindCommands (*commands);
     InstrumentMapper::getInstance();
 
     menuBar = std::make_unique<QuinMenuBarComponent>();
@@ -417,91 +418,27 @@ void MainContentComponent::userTriedToCloseWindow()
 }
 
 //==============================================================================
-bool MainContentComponent::keysBelongToTextEntry (const juce::KeyPress& key)
+void MainContentComponent::bindCommands (CommandTable& commands)
 {
-    auto* editor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-    if (editor == nullptr || editor->isReadOnly() || ! editor->isShowing())
-        return false;
-    // Tab still moves on, and Alt+F4 still quits.
-    return ! key.isKeyCode (juce::KeyPress::tabKey) && key != juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0);
-}
+    using C = CommandTable;
+    commands.bind (C::playPause, this, [this] { setPlaying (labelledPlay->isVisible()); });
+    commands.bind (C::volumeUp, this, [this] { labelledVolume->nudge (3.0); });
+    commands.bind (C::volumeDown, this, [this] { labelledVolume->nudge (-3.0); });
+    commands.bind (C::speedUp, this, [this] { labelledSpeed->nudge (5.0); });
+    commands.bind (C::speedDown, this, [this] { labelledSpeed->nudge (-5.0); });
 
-bool MainContentComponent::keyPressed (const juce::KeyPress& key, juce::Component* origin)
-{
-    // A text box that has the keyboard keeps every key: one it does not take (Alt+5, say)
-    // goes nowhere rather than to a shortcut.
-    if (keysBelongToTextEntry (key))
-        return true;
+    // The buttons' own keys click them, with the button's feedback, while they are enabled.
+    const std::pair<C::Id, juce::Button*> clicks[] = {
+        { C::nextBar, &nextBarButton }, { C::previousBar, &previousBarButton }, { C::rewind, &rewindButton },
+        { C::fastForward, &fastForwardButton }, { C::drawer, &drawerButton }, { C::score, &scoreButton },
+        { C::orchestra, &orchestraButton },
+    };
+    for (auto [id, button] : clicks)
+        commands.bind (id, this, [button] { button->triggerClick(); }, [button] { return button->isEnabled(); });
 
-    // The section keys go first: they are the top row by its position, and on some layouts
-    // that row types one of the menu bar's keys (the sixth key types "-" on a French
-    // keyboard). The bar's bookmark steps keep the keypad and the tab's arrows there.
-    if (sectionShortcuts.keyPressed (key, origin))
-        return true;
-    if (menuBar != nullptr && menuBar->keyPressed (key, origin))
-        return true;
-    if (keyPressed (key))
-        return true;
-
-    // In the views window, the keys that the player window's other listeners and buttons
-    // take there: every player key answers wherever the keyboard is.
-    auto* views = ControllerWindowsContainer::getInstanceWithoutCreating();
-    if (views == nullptr || origin == nullptr || (origin != views && ! views->isParentOf (origin)))
-        return false;
-    auto* player = InstrumentPlayer::getInstance();
-    if (player->keyPressed (key, origin) || player->getFromField().keyPressed (key, origin)
-        || player->getToField().keyPressed (key, origin))
-        return true;
-    for (auto* button : { (juce::Button*) &nextBarButton, (juce::Button*) &previousBarButton, (juce::Button*) &rewindButton,
-                          (juce::Button*) &fastForwardButton, (juce::Button*) &drawerButton, (juce::Button*) &scoreButton })
-        if (button->isRegisteredForShortcut (key) && button->isEnabled())
-        {
-            button->triggerClick();
-            return true;
-        }
-    return false;
-}
-
-bool MainContentComponent::keyPressed (const juce::KeyPress& key)
-{
-    const auto mods = key.getModifiers();
-
-    if (key == juce::KeyPress (juce::KeyPress::spaceKey) || key.getKeyCode() == juce::KeyPress::playKey)
-    {
-        setPlaying (labelledPlay->isVisible());
-        return true;
-    }
-    if (key == juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0))
-    {
-        labelledVolume->nudge (3.0);
-        return true;
-    }
-    if (key == juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::ctrlModifier, 0))
-    {
-        labelledVolume->nudge (-3.0);
-        return true;
-    }
-    if (mods.isCtrlDown() && (key.getKeyCode() == '=' || key.getKeyCode() == '-'))
-    {
-        labelledSpeed->nudge (key.getKeyCode() == '=' ? 5.0 : -5.0);
-        return true;
-    }
-    if (key == juce::KeyPress ('m') && storeWindows != nullptr)
-    {
-        storeWindows->toggleStore();
-        return true;
-    }
-    if (key == juce::KeyPress ('o'))
-    {
-        orchestraButton.triggerClick();
-        return true;
-    }
-    if (key == juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0))
-    {
-        quitApplication();
-        return true;
-    }
-    return false;
+    commands.bind (C::store, this, [this] { storeWindows->toggleStore(); }, [this] { return storeWindows != nullptr; });
+    commands.bind (C::keyList, this, [] { KeyListWindow::getInstance()->toggle(); });
+    commands.bind (C::quit, this, [] { quitApplication(); });
 }
 
 //==============================================================================
@@ -518,9 +455,9 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     else if (button == &previousBarButton)
         player->previousBar();
     else if (button == &rewindButton)
-        player->setWind (2 * player->getWind() < -4 ? 2 * player->getWind() : -4);
+        player->setWind (2 * player->getWind() < -4 ? juce::jmax (-maxWindSpeed, 2 * player->getWind()) : -4);
     else if (button == &fastForwardButton)
-        player->setWind (2 * player->getWind() > 4 ? 2 * player->getWind() : 4);
+        player->setWind (2 * player->getWind() > 4 ? juce::jmin (maxWindSpeed, 2 * player->getWind()) : 4);
     else if (button == &orchestraButton)
         showViews (! orchestraButton.getToggleState());
     else if (button == &closeButton)

@@ -2,7 +2,6 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "app/SectionShortcuts.h"
 #include "audio/OutputWatch.h"
 #include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
@@ -12,6 +11,8 @@
 #include "pieces/ui/drawer/TiroirComponent.h"
 #include "transport/PlayerLookAndFeel.h"
 #include "transport/PlayerLabeledButton.h"
+
+class CommandTable;
 
 /** The player window: a borderless desktop window with the transport buttons, the volume
     and speed knobs, the close and preferences buttons, moved by dragging its body and
@@ -26,7 +27,6 @@ class MainContentComponent : public juce::AudioAppComponent,
                              public juce::Button::Listener,
                              public juce::ChangeListener,
                              public juce::Slider::Listener,
-                             public juce::KeyListener,
                              private juce::Timer
 {
 public:
@@ -67,11 +67,6 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    bool keyPressed (const juce::KeyPress&) override;
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
-    /** True while a text box that can be typed into has the keyboard, for every key but
-        Tab and Alt+F4: no shortcut acts on them. */
-    static bool keysBelongToTextEntry (const juce::KeyPress&);
     /** The window system's close request (the title bar, the task bar, Alt+F4 as a
         window manager takes it): the application quits, as with the close button. */
     void userTriedToCloseWindow() override;
@@ -95,10 +90,6 @@ public:
     TiroirComponent* getDrawer() const noexcept { return drawer.get(); }
     float getDrawerOpenness() const noexcept { return drawerOpenness; }
 
-    /** The section keys this window and the views window answer, asked before the menu
-        bar's keys and the window's own. */
-    SectionShortcuts& getSectionShortcuts() noexcept { return sectionShortcuts; }
-
     /** The application's menu, shown on a right click on the window. Not owned. */
     void setMainMenu (NativeMenuBarModel* model) noexcept { mainMenu = model; }
 
@@ -107,6 +98,8 @@ private:
     void setUp();
     void timerCallback() override;
     void setUpImageButton (juce::ImageButton&, const juce::String& name, const juce::String& tooltip);
+    /** Gives the command table this window's actions: transport, knobs, windows. */
+    void bindCommands (CommandTable&);
 
     static MainContentComponent* instance;
 
@@ -120,7 +113,6 @@ private:
     juce::TooltipWindow tooltips { this };
 
     PlaybackEngine& engine;
-    SectionShortcuts sectionShortcuts;
     std::unique_ptr<QuinMenuBarComponent> menuBar;
     std::unique_ptr<StoreWindows> storeWindows;
     std::unique_ptr<TiroirComponent> drawer;

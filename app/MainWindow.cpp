@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "localisation/CommandTable.h"
 #include "app/LaunchRequests.h"
 #include "app/MainContentComponent.h"
 #include "bookmarks/SessionMemory.h"
@@ -20,6 +21,7 @@ MainWindow::~MainWindow()
     content = nullptr;
     AboutWindow::deleteInstance();
     menuModel = nullptr;
+    CommandTable::deleteInstance();
 }
 
 void MainWindow::timerCallback()

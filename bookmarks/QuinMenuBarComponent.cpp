@@ -1,5 +1,7 @@
 #include "bookmarks/QuinMenuBarComponent.h"
 
+#include "localisation/CommandTable.h"
+
 #include "bookmarks/BookmarksManager.h"
 #include "bookmarks/CurrentBookmarkList.h"
 #include "localisation/Captions.h"
@@ -77,10 +79,13 @@ QuinMenuBarComponent::QuinMenuBarComponent()
     GlobalPieceLoader::getInstance()->addChangeListener (this);
     BookmarksManager::getInstance()->addChangeListener (this);
     updateLibraryButtonText();
+    bindCommands();
 }
 
 QuinMenuBarComponent::~QuinMenuBarComponent()
 {
+    if (auto* commands = CommandTable::getInstanceWithoutCreating())
+        commands->unbind (this);
     juce::PopupMenu::dismissAllActiveMenus();
     if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
         loader->removeChangeListener (this);
@@ -200,7 +205,17 @@ juce::PopupMenu QuinMenuBarComponent::buildBookmarkMenu()
     if (open)
         addSection (getCaption ("MENU_PIECE_BOOKMARK_SECTION"), manager->listPieceBookmarks(), deleteFromPieceAction, pieceBookmarkIds);
 
-    menu.addItem (createListId, getCaption ("MENU_CREATE_NEW_BOOKMARK_LIST"));
+    // The items that have a key show it.
+    auto* commands = CommandTable::getInstance();
+    auto addCommandItem = [&] (juce::PopupMenu& to, int itemId, CommandTable::Id command, bool enabled) {
+        juce::PopupMenu::Item item (getCaption (CommandTable::find (command)->captionKey));
+        item.itemID = itemId;
+        item.isEnabled = enabled;
+        item.shortcutKeyDescription = commands->shortcutText (command);
+        to.addItem (std::move (item));
+    };
+
+    addCommandItem (menu, createListId, CommandTable::newList, true);
     juce::PopupMenu load;
     load.setLookAndFeel (&barLookAndFeel);
     const auto listNames = lists->readListNames();
@@ -208,14 +223,14 @@ juce::PopupMenu QuinMenuBarComponent::buildBookmarkMenu()
         load.addItem (listIds + i, listNames[i]);
     menu.addSubMenu (getCaption ("MENU_LOAD_BOOKMARK_LIST"), load);
     menu.addItem (importListId, getCaption ("MENU_IMPORT_BOOKMARK_LIST"));
-    menu.addItem (exportListId, getCaption ("MENU_EXPORT_CURRENT_BOOKMARK_LIST"), hasList);
-    menu.addItem (saveListAsId, getCaption ("MENU_SAVE_CURRENT_BOOKMARK_LIST_AS"), hasList);
-    menu.addItem (deleteListId, getCaption ("MENU_DELETE_CURRENT_BOOKMARK_LIST"), hasList);
+    addCommandItem (menu, exportListId, CommandTable::exportList, hasList);
+    addCommandItem (menu, saveListAsId, CommandTable::saveListAs, hasList);
+    addCommandItem (menu, deleteListId, CommandTable::deleteList, hasList);
     menu.addSeparator();
-    menu.addItem (createBookmarkId, getCaption ("MENU_CREATE_BOOKMARK"), open);
-    menu.addItem (deleteBookmarkId, getCaption ("MENU_DELETE_CURRENT_BOOKMARK"), stored && open);
-    menu.addItem (overwriteBookmarkId, getCaption ("MENU_OVERWRITE_CURRENT_BOOKMARK"), stored && open);
-    menu.addItem (saveToListId, getCaption ("MENU_SAVE_CURRENT_BOOKMARK_TO_BOOKMARK_LIST"), stored && open);
+    addCommandItem (menu, createBookmarkId, CommandTable::newBookmark, open);
+    addCommandItem (menu, deleteBookmarkId, CommandTable::deleteBookmark, stored && open);
+    addCommandItem (menu, overwriteBookmarkId, CommandTable::overwriteBookmark, stored && open);
+    addCommandItem (menu, saveToListId, CommandTable::saveBookmarkToList, stored && open);
     menu.addSeparator();
     return menu;
 }
@@ -483,105 +498,59 @@ void QuinMenuBarComponent::stepBookmark (bool forward)
         buttonClicked (&pieceArrow);
 }
 
-bool QuinMenuBarComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+void QuinMenuBarComponent::bindCommands()
 {
+    using C = CommandTable;
+    auto& commands = *CommandTable::getInstance();
     auto* manager = BookmarksManager::getInstance();
     auto* lists = CurrentBookmarkList::getInstance();
-    const auto ctrl = juce::ModifierKeys::commandModifier;
-    const auto ctrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
-    auto is = [&key] (int code, int modifiers) { return key == juce::KeyPress (code, juce::ModifierKeys (modifiers), 0); };
     juce::Component::SafePointer<QuinMenuBarComponent> self (this);
     auto refresh = [self] (auto&&...) {
         if (self != nullptr)
             self->refreshTab();
     };
+    const auto stored = [manager] { return manager->isCurrentStored(); };
 
-    // The keypad's minus and plus step as "-" and "=" do, for the layouts whose top row
-    // types one of those (a French keyboard's sixth key types "-"): the top row's keys are
-    // the sections' there. JUCE's X11 peer gives the keypad's keys as the keysyms "hyphen"
-    // and "plus" rather than as its numberPad codes.
-    constexpr int keypadMinusOnX11 = 0xAD;
-    if (is ('-', 0) || is (juce::KeyPress::numberPadSubtract, 0) || is (keypadMinusOnX11, 0))
-    {
-        stepBookmark (true);
-        return true;
-    }
-    if (is ('=', 0) || is (juce::KeyPress::numberPadAdd, 0) || is ('+', 0))
-    {
-        stepBookmark (false);
-        return true;
-    }
-    if (is ('n', ctrl))
-    {
-        if (! pieceOpen())
-            return false;
-        manager->askNewBookmark (refresh);
-        return true;
-    }
-    if (is (juce::KeyPress::backspaceKey, ctrl))
-    {
-        if (! manager->isCurrentStored())
-            return false;
-        UserDialogs::get().confirm (getCaption ("POPUP_DELETE_CURRENT_BOOKMARK_WARNING"),
-                                    getCaption ("POPUP_DELETE_CURRENT_BOOKMARK_WARNING_SECONDARY"), [self] (int answer) {
-                                        if (self == nullptr)
-                                            return;
-                                        if (answer == 1)
-                                        {
-                                            if (self->currentIsInList())
-                                                CurrentBookmarkList::getInstance()->removeCurrentFromList();
-                                            else
-                                                self->confirmDeleteFromPiece (BookmarksManager::getInstance()->getCurrentBookmark());
-                                        }
-                                        self->refreshTab();
-                                    });
-        return true;
-    }
-    if (is ('s', ctrl))
-    {
-        if (! manager->isCurrentStored())
-            return false;
-        manager->overwriteCurrentBookmark();
-        refreshTab();
-        return true;
-    }
-    if (is ('l', ctrl))
-    {
-        saveCurrentToList();
-        return true;
-    }
-    if (is ('n', ctrlShift))
-    {
-        createList();
-        return true;
-    }
-    if (is (juce::KeyPress::backspaceKey, ctrlShift))
-    {
-        confirmDeleteList();
-        return true;
-    }
-    if (is ('s', ctrlShift))
-    {
+    commands.bind (C::nextBookmark, this, [this] { stepBookmark (true); });
+    commands.bind (C::previousBookmark, this, [this] { stepBookmark (false); });
+    commands.bind (C::newBookmark, this, [manager, refresh] { manager->askNewBookmark (refresh); }, [this] { return pieceOpen(); });
+    commands.bind (
+        C::deleteBookmark, this,
+        [self] {
+            UserDialogs::get().confirm (getCaption ("POPUP_DELETE_CURRENT_BOOKMARK_WARNING"),
+                                        getCaption ("POPUP_DELETE_CURRENT_BOOKMARK_WARNING_SECONDARY"), [self] (int answer) {
+                                            if (self == nullptr)
+                                                return;
+                                            if (answer == 1)
+                                            {
+                                                if (self->currentIsInList())
+                                                    CurrentBookmarkList::getInstance()->removeCurrentFromList();
+                                                else
+                                                    self->confirmDeleteFromPiece (BookmarksManager::getInstance()->getCurrentBookmark());
+                                            }
+                                            self->refreshTab();
+                                        });
+        },
+        stored);
+    commands.bind (
+        C::overwriteBookmark, this,
+        [this, manager] {
+            manager->overwriteCurrentBookmark();
+            refreshTab();
+        },
+        stored);
+    commands.bind (C::saveBookmarkToList, this, [this] { saveCurrentToList(); });
+    commands.bind (C::newList, this, [this] { createList(); });
+    commands.bind (C::deleteList, this, [this] { confirmDeleteList(); });
+    commands.bind (C::saveListAs, this, [lists, refresh] {
         if (lists->hasCurrentList())
             lists->askListName (true, refresh);
-        return true;
-    }
-    if (is ('e', ctrlShift))
-    {
+    });
+    commands.bind (C::exportList, this, [this, lists] {
         if (lists->hasCurrentList())
             lists->askExportList();
         refreshTab();
-        return true;
-    }
-    if (is ('b', 0))
-    {
-        bookmarkTab.triggerClick();
-        return true;
-    }
-    if (is ('c', 0))
-    {
-        libraryButton.triggerClick();
-        return true;
-    }
-    return false;
+    });
+    commands.bind (C::bookmarkMenu, this, [this] { bookmarkTab.triggerClick(); });
+    commands.bind (C::libraryMenu, this, [this] { libraryButton.triggerClick(); });
 }

@@ -22,8 +22,7 @@
 class QuinMenuBarComponent : public juce::Component,
                              public juce::ChangeListener,
                              public juce::ActionListener,
-                             public juce::Button::Listener,
-                             public juce::KeyListener
+                             public juce::Button::Listener
 {
 public:
     QuinMenuBarComponent();
@@ -52,8 +51,6 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void actionListenerCallback (const juce::String& message) override;
     void buttonClicked (juce::Button*) override;
-    using juce::Component::keyPressed;
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     LibraryMenu& getLibraryMenu() noexcept { return libraryMenu; }
 
@@ -88,6 +85,8 @@ public:
         listNext { "go next bookmark", juce::DrawableButton::ImageRaw };
 
 private:
+    /** Gives the command table the bookmark keys: the steps, the menu's items, the menus. */
+    void bindCommands();
     bool currentIsInList() const;
     /** Asks the new list's name and loads the list it makes. */
     void createList();

@@ -1,5 +1,7 @@
 #include "localisation/NativeMenuBarModel.h"
 
+#include "localisation/CommandTable.h"
+
 #include "core/DesktopLauncher.h"
 #include "localisation/AboutWindow.h"
 #include "localisation/Captions.h"
@@ -36,6 +38,10 @@ NativeMenuBarModel::NativeMenuBarModel()
     applicationItems.addSubMenu (getCaption ("MAIN_MENU_LANGUAGE"), language);
     applicationItems.addItem (manualId, getCaption ("MAIN_MENU_USER_MANUAL"));
     applicationItems.addItem (supportId, getCaption ("MAIN_MENU_CONTACT_SUPPORT"));
+    juce::PopupMenu::Item keys (getCaption ("KEY_LIST"));
+    keys.itemID = keysId;
+    keys.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::keyList);
+    applicationItems.addItem (std::move (keys));
 }
 
 juce::StringArray NativeMenuBarModel::getMenuBarNames()
@@ -96,6 +102,9 @@ void NativeMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuIndex
             break;
         case aboutId:
             AboutWindow::getInstance()->showWindow();
+            break;
+        case keysId:
+            CommandTable::getInstance()->invoke (CommandTable::keyList);
             break;
         default:
             break;

@@ -39,7 +39,8 @@ public:
         frenchId = 13,
         manualId = 14,
         supportId = 16,
-        aboutId = 17
+        aboutId = 17,
+        keysId = 18
     };
 
 private:

@@ -1,5 +1,7 @@
 #include "transport/InstrumentPlayer.h"
 
+#include "localisation/CommandTable.h"
+
 #include "audio/InstrumentMapper.h"
 #include "audio/MixSummary.h"
 #include "audio/PieceSampleRate.h"
@@ -11,10 +13,7 @@
 InstrumentPlayer* InstrumentPlayer::instance = nullptr;
 
 InstrumentPlayer::InstrumentPlayer()
-    : fromField (getCaption ("FROM_MESS"), juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0),
-                 juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)),
-      toField (getCaption ("TO_MESS"), juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0),
-               juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::altModifier, 0), -1)
+    : fromField (getCaption ("FROM_MESS")), toField (getCaption ("TO_MESS"), -1)
 {
     engine.addListener (this);
 
@@ -61,11 +60,41 @@ InstrumentPlayer::InstrumentPlayer()
     // The loop starts off: every linked control disabled.
     LinkedComponents::setAllEnabled (false);
     publishLoop();
+    bindCommands();
+}
+
+void InstrumentPlayer::bindCommands()
+{
+    using C = CommandTable;
+    auto& commands = *CommandTable::getInstance();
+    const auto move = [this] (std::initializer_list<NumberDraggable*> fields, int step) {
+        for (auto* field : fields)
+            field->setValue (field->getValue() + step, true);
+    };
+    commands.bind (C::rangeLater, this, [move, this] { move ({ &fromField, &toField }, 1); });
+    commands.bind (C::rangeEarlier, this, [move, this] { move ({ &fromField, &toField }, -1); });
+    commands.bind (C::fromLater, this, [move, this] { move ({ &fromField }, 1); });
+    commands.bind (C::fromEarlier, this, [move, this] { move ({ &fromField }, -1); });
+    commands.bind (C::toLater, this, [move, this] { move ({ &toField }, 1); });
+    commands.bind (C::toEarlier, this, [move, this] { move ({ &toField }, -1); });
+    commands.bind (C::toggleLoop, this, [this] { toggleLoop(); }, [] { return LinkedComponents::isPieceOpen(); });
+
+    // The catalogue's section keys: 1 to 9 and A solo, with Alt mute, 0 clears.
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto key = (juce::juce_wchar) (i < 9 ? '1' + i : 'A');
+        commands.bind ((C::Id) (C::soloSection1 + i), this, [key] { InstrumentMapper::getInstance()->handleShortcut (key, false); });
+        commands.bind ((C::Id) (C::muteSection1 + i), this, [key] { InstrumentMapper::getInstance()->handleShortcut (key, true); });
+    }
+    commands.bind (C::clearSolos, this, [] { InstrumentMapper::getInstance()->handleShortcut ('0', false); });
+    commands.bind (C::clearMutes, this, [] { InstrumentMapper::getInstance()->handleShortcut ('0', true); });
 }
 
 InstrumentPlayer::~InstrumentPlayer()
 {
     stopTimer();
+    if (auto* commands = CommandTable::getInstanceWithoutCreating())
+        commands->unbind (this);
     rangeSlider.onLoopChanged = nullptr;
     engine.removeListener (this);
     engine.deleteTracks();
@@ -372,31 +401,6 @@ void InstrumentPlayer::toggleLoop()
     const bool enable = ! rangeSlider.isEnabled();
     rangeSlider.setEnabled (enable);
     LinkedComponents::setAllEnabled (enable);
-}
-
-bool InstrumentPlayer::keyPressed (const juce::KeyPress& key, juce::Component*)
-{
-    const auto mods = key.getModifiers();
-    const int code = key.getKeyCode();
-
-    // Ctrl is not examined for the Alt+Shift moves.
-    if (mods.isAltDown() && mods.isShiftDown() && (code == juce::KeyPress::rightKey || code == juce::KeyPress::leftKey))
-    {
-        const int step = code == juce::KeyPress::rightKey ? 1 : -1;
-        fromField.setValue (fromField.getValue() + step, true);
-        toField.setValue (toField.getValue() + step, true);
-        return true;
-    }
-
-    if ((code == 'L' || code == 'l') && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
-    {
-        if (! LinkedComponents::isPieceOpen())
-            return false;
-        toggleLoop();
-        return true;
-    }
-
-    return false;
 }
 
 void InstrumentPlayer::resized()

@@ -18,7 +18,6 @@
 class InstrumentPlayer : public juce::Component,
                          public juce::Slider::Listener,
                          public juce::ChangeListener,
-                         public juce::KeyListener,
                          private PlaybackEngine::Listener,
                          private juce::Timer
 {
@@ -102,11 +101,13 @@ public:
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
 
     static constexpr int timerPeriodMs = 70;
 
 private:
+    /** Gives the command table the loop's keys (the range and its fields, the loop switch)
+        and the catalogue's section keys. */
+    void bindCommands();
     void engineFolderLoaded() override;
     void engineUnloaded() override;
 

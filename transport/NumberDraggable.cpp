@@ -10,8 +10,8 @@ namespace
 const juce::Colour enabledText { juce::Colours::white }, disabledText { 0xFF05080C };
 } // namespace
 
-NumberDraggable::NumberDraggable (const juce::String& caption, juce::KeyPress inc, juce::KeyPress dec, int offset)
-    : incKey (inc), decKey (dec), shownBarOffset (offset)
+NumberDraggable::NumberDraggable (const juce::String& caption, int offset)
+    : shownBarOffset (offset)
 {
     onArrow.setImage (getResourceImage ("draggableArrowOn_png"), juce::RectanglePlacement::centred);
     offArrow.setImage (getResourceImage ("draggableArrowOff_png"), juce::RectanglePlacement::centred);
@@ -100,22 +100,6 @@ void NumberDraggable::unhighlight()
 void NumberDraggable::setLinkedEnabled (bool enabled)
 {
     setEnabled (enabled);
-}
-
-bool NumberDraggable::keyPressed (const juce::KeyPress& key, juce::Component*)
-{
-    const auto same = [&key] (const juce::KeyPress& wanted) {
-        return key.getKeyCode() == wanted.getKeyCode()
-            && key.getModifiers().withoutMouseButtons() == wanted.getModifiers().withoutMouseButtons();
-    };
-
-    if (same (incKey))
-        setValue (value + 1, true);
-    else if (same (decKey))
-        setValue (value - 1, true);
-    else
-        return false;
-    return true;
 }
 
 void NumberDraggable::mouseEnter (const juce::MouseEvent&) { LinkedComponents::highlightAll(); }

@@ -7,7 +7,7 @@
 
 /** A bar field of the loop range (FROM or TO): a caption and a value that counts bar
     indices, shown as a bar's printed number. Dragging ten pixels up or down changes it by
-    one, and its keys step it. A double click opens a box in which a bar number is typed:
+    one, and the command table's keys step it. A double click opens a box in which a bar number is typed:
     Return takes it (switching the loop on when it was off), Escape or a click elsewhere
     leaves the value as it was.
 
@@ -19,11 +19,10 @@
 */
 class NumberDraggable : public juce::Component,
                         public juce::ChangeBroadcaster,
-                        public juce::KeyListener,
                         public LinkedComponents
 {
 public:
-    NumberDraggable (const juce::String& caption, juce::KeyPress incKey, juce::KeyPress decKey, int shownBarOffset = 0);
+    explicit NumberDraggable (const juce::String& caption, int shownBarOffset = 0);
     ~NumberDraggable() override;
 
     /** Limits and shows the value; with notify, tells the listeners (asynchronously) even
@@ -41,7 +40,6 @@ public:
     void unhighlight() override;
     void setLinkedEnabled (bool enabled) override;
 
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -65,7 +63,6 @@ public:
     static constexpr int pixelsPerStep = 10;
 
 private:
-    juce::KeyPress incKey, decKey;
     juce::ImageComponent onArrow, offArrow;
     juce::Label captionLabel, valueLabel;
     juce::TextEditor entry;

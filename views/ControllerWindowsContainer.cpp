@@ -1,5 +1,7 @@
 #include "views/ControllerWindowsContainer.h"
 
+#include "localisation/CommandTable.h"
+
 #include "views/MonitoringWindow.h"
 #include "views/OpenGLAvailability.h"
 #include "views/OrchestraWindow.h"
@@ -38,6 +40,11 @@ ControllerWindowsContainer::ControllerWindowsContainer()
 ControllerWindowsContainer::~ControllerWindowsContainer()
 {
     openGLContext.detach();
+    if (auto* commands = CommandTable::getInstanceWithoutCreating())
+    {
+        commands->unbind (this);
+        removeKeyListener (commands);
+    }
     if (auto* stage = OrchestraWindow::getInstanceWithoutCreating())
         removeChildComponent (stage);
     if (auto* mixer = MonitoringWindow::getInstanceWithoutCreating())
@@ -60,6 +67,20 @@ void ControllerWindowsContainer::setUp()
     setVisible (false);
     setOpaque (true);
     setWantsKeyboardFocus (true);
+
+    // The player's keys work here; Tab switches the views, here only.
+    auto* commands = CommandTable::getInstance();
+    addKeyListener (commands);
+    commands->bind (
+        CommandTable::switchStageView, this,
+        [] {
+            if (auto* view = OrchestraWindow::getInstanceWithoutCreating())
+                view->switchView();
+        },
+        [this, commands] {
+            auto* origin = commands->getCurrentOrigin();
+            return origin != nullptr && (origin == this || isParentOf (origin));
+        });
 }
 
 void ControllerWindowsContainer::setShown (bool shouldShow)
@@ -137,15 +158,6 @@ void ControllerWindowsContainer::resized()
                                    (juce::Component*) MonitoringWindow::getInstanceWithoutCreating() })
         if (view != nullptr)
             view->setBounds (1, 1, getWidth() - 2, getHeight() - 2);
-}
-
-bool ControllerWindowsContainer::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() == juce::KeyPress::tabKey)
-        if (auto* stage = OrchestraWindow::getInstanceWithoutCreating())
-            stage->switchView();
-    // Not consumed: the player's shortcuts see every key too.
-    return false;
 }
 
 void ControllerWindowsContainer::mouseDown (const juce::MouseEvent& e)

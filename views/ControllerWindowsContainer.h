@@ -4,8 +4,9 @@
 
 /** The views window: a borderless 1034 × 822 desktop window holding the stage view and
     the mixer view on top of each other (one visible at rest), painted through OpenGL when
-    the display offers it and with the normal renderer otherwise. Tab switches the views
-    (and still reaches the key listeners); the background drags the window.
+    the display offers it and with the normal renderer otherwise. Its keys are the player's
+    (the player window adds the command table as its key listener, where Tab switches the
+    views); the background drags the window.
 
     One per process; created hidden by the player window, which shows and hides it.
     Message thread (an attached OpenGL context paints on its own thread, under the
@@ -42,7 +43,6 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    bool keyPressed (const juce::KeyPress&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     /** The window system's close request hides the window, as its close button does. */

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainContentComponent.h"
+#include "localisation/CommandTable.h"
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarksManager.h"
 #include "localisation/Captions.h"
@@ -8,6 +9,7 @@
 #include "pieces/LibraryPaths.h"
 #include "transport/InstrumentPlayer.h"
 #include "views/ControllerWindowsContainer.h"
+#include "views/VisualisationWindow.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/ScopedHome.h"
 
@@ -71,9 +73,10 @@ TEST (MainContentComponent, TheButtonsFollowTheOpenPiece)
 
     // Space toggles play and pause, which share one place.
     EXPECT_TRUE (window->isPlayButtonShown());
-    window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+    auto* commands = CommandTable::getInstance();
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), window));
     EXPECT_FALSE (window->isPlayButtonShown());
-    window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), window));
     EXPECT_TRUE (window->isPlayButtonShown());
 
     // The wind buttons double the speed from ±4.
@@ -87,6 +90,24 @@ TEST (MainContentComponent, TheButtonsFollowTheOpenPiece)
     window->rewindButton.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (player->getWind(), -4);
+
+    // A held key repeats the press many times: the speed stops doubling at 256 (an int
+    // would overflow after 29 presses).
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0), window));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (player->getWind(), 256);
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 0), window));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (player->getWind(), -256);
+    player->setWind (0);
 
     MainContentComponent::deleteInstance();
 }
@@ -103,9 +124,10 @@ TEST (MainContentComponent, TheSpeedKnobSnapsWithinFiveAndKeepsSix)
         EXPECT_DOUBLE_EQ (window->speedKnob.getValue(), kept) << released;
     }
 
-    window->keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0));
+    auto* commands = CommandTable::getInstance();
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0), window));
     EXPECT_DOUBLE_EQ (window->volumeKnob.getValue(), 3.0);
-    window->keyPressed (juce::KeyPress ('-', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress ('-', juce::ModifierKeys::ctrlModifier, 0), window));
     EXPECT_DOUBLE_EQ (window->speedKnob.getValue(), -17.0);
 
     MainContentComponent::deleteInstance();
@@ -162,6 +184,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
         manager->createBookmarkFile (BookmarksManager::newBookmarkFile (loader->bookmarkFolder(), name));
     manager->clearCurrentBookmark();
     auto* harps = InstrumentMapper::getInstance()->findInstrument ("063")->getParent()->getParent();
+    auto* commands = CommandTable::getInstance();
     ASSERT_FALSE (harps->isSolo());
 
     // The top rows as the window system gives them: the French one types & é " ' ( - è _ ç à.
@@ -191,14 +214,16 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
         { &us, '6', false, "A first" },
         { &us, '-', false, "B second" }, // not a top-row key here: the bookmarks'
     };
+    const auto layoutBefore = commands->getSectionShortcuts().currentLayout;
     for (const auto& step : steps)
     {
-        window->getSectionShortcuts().currentLayout = [layout = step.layout] { return *layout; };
-        EXPECT_TRUE (window->keyPressed (juce::KeyPress (step.keyCode), window)) << step.keyCode;
+        commands->getSectionShortcuts().currentLayout = [layout = step.layout] { return *layout; };
+        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (step.keyCode), window)) << step.keyCode;
         EXPECT_EQ (harps->isSolo(), step.harpsSoloed) << step.keyCode;
         EXPECT_EQ (manager->getCurrentBookmark().name, step.bookmark) << step.keyCode;
     }
 
+    commands->getSectionShortcuts().currentLayout = layoutBefore;
     MainContentComponent::deleteInstance();
 }
 
@@ -213,16 +238,17 @@ TEST (MainContentComponent, EveryPlayerKeyAnswersInTheViewsWindow)
     auto* player = InstrumentPlayer::getInstance();
     auto* views = ControllerWindowsContainer::getInstance();
     auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+    auto* commands = CommandTable::getInstance();
 
     ASSERT_FALSE (player->getRangeSlider().isEnabled());
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('l'), views));
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress ('l'), views));
     EXPECT_TRUE (player->getRangeSlider().isEnabled());
 
     const int from = player->getFromField().getValue();
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), views));
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), views));
     EXPECT_EQ (player->getFromField().getValue(), from + 1);
 
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress ('d'), views));
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress ('d'), views));
     for (int i = 0; i < 100 && window->getDrawerOpenness() < 1.0f; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
     EXPECT_GE (window->getDrawerOpenness(), 1.0f);
@@ -234,14 +260,22 @@ TEST (MainContentComponent, EveryPlayerKeyAnswersInTheViewsWindow)
         void buttonClicked (juce::Button*) override { ++count; }
     } clicks;
     window->nextBarButton.addListener (&clicks);
-    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey), views));
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::rightKey), views));
     pump();
     EXPECT_EQ (clicks.count, 1);
     window->nextBarButton.removeListener (&clicks);
 
-    // Keys nothing takes stay unconsumed, and the player window's own are not answered twice.
-    EXPECT_FALSE (window->keyPressed (juce::KeyPress ('q'), views));
-    EXPECT_FALSE (window->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), window));
+    // Keys nothing takes stay unconsumed. Tab switches the stage view in the views window
+    // only: in the player window it is left to the window system.
+    EXPECT_FALSE (commands->keyPressed (juce::KeyPress ('q'), views));
+    EXPECT_TRUE (commands->canRun (CommandTable::keyList)); // F1, from either window
+    const bool stageWanted = VisualisationWindow::isStageWanted();
+    EXPECT_FALSE (commands->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), window));
+    EXPECT_EQ (VisualisationWindow::isStageWanted(), stageWanted);
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), views));
+    EXPECT_NE (VisualisationWindow::isStageWanted(), stageWanted);
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), views));
+    EXPECT_EQ (VisualisationWindow::isStageWanted(), stageWanted);
 
     MainContentComponent::deleteInstance();
 }

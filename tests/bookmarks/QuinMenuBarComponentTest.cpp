@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "localisation/CommandTable.h"
+
 #include "../support/MenuText.h"
 
 #include "audio/InstrumentMapper.h"
@@ -68,7 +70,7 @@ struct BarWorld
 
     static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
-    bool key (int code, int modifiers = 0) { return bar->keyPressed (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0), nullptr); }
+    bool key (int code, int modifiers = 0) { return CommandTable::getInstance()->keyPressed (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0), bar.get()); }
 
     juce::String tab() const { return bar->bookmarkTab.getButtonText(); }
     juce::Colour tabColour() const { return bar->bookmarkTab.findColour (juce::TextButton::textColourOffId); }
@@ -85,17 +87,17 @@ TEST (QuinMenuBar, WithNothingOpenOnlyTheListCommandsAreOffered)
 {
     BarWorld w;
     EXPECT_EQ (describeMenu (w.bar->buildBookmarkMenu()),
-               "[1] Create New Bookmark List\n"
+               "[1] Create New Bookmark List <Ctrl+Shift+N>\n"
                "[0] Load Bookmark List (off)\n"
                "[5] Import Bookmark List...\n"
-               "[4] Export Current Bookmark List... (off)\n"
-               "[2] Save Current Bookmark List as... (off)\n"
-               "[3] Delete Current Bookmark List (off)\n"
+               "[4] Export Current Bookmark List... <Ctrl+Shift+E> (off)\n"
+               "[2] Save Current Bookmark List as... <Ctrl+Shift+S> (off)\n"
+               "[3] Delete Current Bookmark List <Ctrl+Shift+Backspace> (off)\n"
                "---\n"
-               "[6] Create Bookmark (off)\n"
-               "[7] Delete Current Bookmark (off)\n"
-               "[8] Overwrite Current Bookmark (off)\n"
-               "[9] Save Current Bookmark to Bookmark List (off)\n"
+               "[6] Create Bookmark <Ctrl+N> (off)\n"
+               "[7] Delete Current Bookmark <Ctrl+Backspace> (off)\n"
+               "[8] Overwrite Current Bookmark <Ctrl+S> (off)\n"
+               "[9] Save Current Bookmark to Bookmark List <Ctrl+L> (off)\n"
                "---");
     EXPECT_EQ (w.tab(), "Bookmarks");
     EXPECT_EQ (w.arrows(), "");
@@ -127,21 +129,21 @@ TEST (QuinMenuBar, ThePiecesBookmarksAndManyListsHaveRangesOfTheirOwn)
     auto text = describeMenu (w.bar->buildBookmarkMenu());
     EXPECT_TRUE (text.startsWith ("## List 3\n[-1] (Empty) (off)\n---\n## Piece Bookmarks\n")) << text;
     // Piece bookmarks in name order from their range; every list from its own.
-    EXPECT_TRUE (text.contains ("[10000] Coda\n[10001] Intro\n---\n[1] Create New Bookmark List\n[0] Load Bookmark List\n")) << text;
+    EXPECT_TRUE (text.contains ("[10000] Coda\n[10001] Intro\n---\n[1] Create New Bookmark List <Ctrl+Shift+N>\n[0] Load Bookmark List\n")) << text;
     const auto listNames = w.lists->readListNames();
     ASSERT_EQ (listNames.size(), 12);
     for (int i = 0; i < listNames.size(); ++i)
         EXPECT_TRUE (text.contains ("  [" + juce::String (100000 + i) + "] " + listNames[i] + "\n")) << text;
-    EXPECT_TRUE (text.contains ("[6] Create Bookmark\n[7] Delete Current Bookmark (off)\n")) << text;
+    EXPECT_TRUE (text.contains ("[6] Create Bookmark <Ctrl+N>\n[7] Delete Current Bookmark <Ctrl+Backspace> (off)\n")) << text;
 
     // A stored current bookmark enables its commands; the list shows its bookmarks.
     w.manager->selectPieceBookmark (1);
     w.lists->addToList (listNames.indexOf ("List 3"), w.manager->getCurrentBookmark());
     text = describeMenu (w.bar->buildBookmarkMenu());
     EXPECT_TRUE (text.startsWith ("## List 3\n[200000] Intro / Test_Bookmarked_Piece / Test\n---\n")) << text;
-    EXPECT_TRUE (text.contains ("[7] Delete Current Bookmark\n[8] Overwrite Current Bookmark\n[9] Save Current Bookmark to Bookmark List\n---"))
+    EXPECT_TRUE (text.contains ("[7] Delete Current Bookmark <Ctrl+Backspace>\n[8] Overwrite Current Bookmark <Ctrl+S>\n[9] Save Current Bookmark to Bookmark List <Ctrl+L>\n---"))
         << text;
-    EXPECT_TRUE (text.contains ("[4] Export Current Bookmark List...\n[2] Save Current Bookmark List as...\n[3] Delete Current Bookmark List\n"))
+    EXPECT_TRUE (text.contains ("[4] Export Current Bookmark List... <Ctrl+Shift+E>\n[2] Save Current Bookmark List as... <Ctrl+Shift+S>\n[3] Delete Current Bookmark List <Ctrl+Shift+Backspace>\n"))
         << text;
 
     // Results that point past what is there now do nothing.

@@ -4,8 +4,9 @@
 # muted by their section key, the stage and the mixer (showing only the piece's
 # instruments), the brass soloed by its key there, a bookmark saved with Ctrl+N and its
 # description typed into the drawer, everything changed, then the bookmark recalled: the
-# fields, the speed and the mix come back (the strip names what is soloed and muted). Screenshots go to the artifact folder; the
-# bookmark on disk and the player's log are checked.
+# fields, the speed and the mix come back (the strip names what is soloed and muted); and
+# the key list opened with F1. Screenshots go to the artifact folder; the bookmark on disk
+# and the player's log are checked.
 #
 #     first-hour.sh PATH/TO/Quintara PATH/TO/demo.qnt en|fr [ARTIFACT_FOLDER]
 set -euo pipefail
@@ -115,6 +116,17 @@ scenario() {
     menus_closed 5 "choosing the bookmark"
     sleep 1.5
     shoot "$player" "$artifacts/first-hour-$lang-6-recalled.png"
+
+    # Every key, listed in the interface's language: F1 opens the list, Escape closes it.
+    xdotool windowfocus --sync "$player" key F1
+    local keys
+    keys=$(find_window "Keys" 10)
+    [ -n "$keys" ] || fail "F1 did not open the key list"
+    sleep 0.5
+    shoot "$keys" "$artifacts/first-hour-$lang-7-keys.png"
+    xdotool windowfocus --sync "$keys" key Escape
+    sleep 0.5
+    [ -z "$(visible Keys)" ] || fail "Escape did not close the key list"
 
     quit_with_alt_f4 "$player" "$pid"
 }

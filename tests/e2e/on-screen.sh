@@ -2,7 +2,7 @@
 # The tests that need a real X display (named "...OnScreen"), run in Xvfb set to the
 # French layout: the section shortcuts pressed by the characters they type there
 # (& é " ' ( ...), the naming dialogs answered with Return and Escape, and the views window
-# opened with O and switched with Tab, all through the window system and JUCE as a user's
+# opened with O and switched with Tab, the key list opened with F1 and "?", all through the window system and JUCE as a user's
 # keys go; and the package installer's window, which JUCE builds only on a display. The display has no GLX, as a machine without OpenGL: the views window must
 # paint with the normal renderer. A second display with GLX runs the views window again,
 # painted through OpenGL when Mesa offers it there.
@@ -23,7 +23,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -extension GLX" bash -c '
     setxkbmap -query | grep -q "layout: *fr" || { echo "FAIL: the French layout is not set" >&2; exit 1; }
     QUINTARA_ON_SCREEN=1 QUINTARA_EXPECT_RENDERER=software "$0" --gtest_filter="*OnScreen*" > "$TMPDIR_OUT" 2>&1 || true
     cat "$TMPDIR_OUT"
-    grep -q "\[  PASSED  \] 6 tests" "$TMPDIR_OUT"
+    grep -q "\[  PASSED  \] 7 tests" "$TMPDIR_OUT"
 ' "$tests"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     set -euo pipefail

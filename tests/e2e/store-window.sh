@@ -97,9 +97,17 @@ scenario() {
     done
     shoot "$store" "$artifacts/store-catalogue.png"
 
-    # The login panel: email, password, the login button.
-    xdotool mousemove --window "$store" 806 11 click 1 key ctrl+a type "ada@example.org"
-    xdotool mousemove --window "$store" 806 36 click 1 key ctrl+a type "pw"
+    # The login panel: email, password, the login button. Xvfb has no window manager: a
+    # click does not move the keyboard to the store window by itself, and letters typed
+    # while the player window still has it are the player's keys (the "m" of the address
+    # would hide the store). The keyboard goes to the store window first.
+    xdotool windowfocus --sync "$store"
+    xdotool mousemove --window "$store" 806 11 click 1
+    sleep 0.3
+    xdotool key ctrl+a type "ada@example.org"
+    xdotool mousemove --window "$store" 806 36 click 1
+    sleep 0.3
+    xdotool key ctrl+a type "pw"
     xdotool mousemove --window "$store" 908 14 click 1
     sleep 1.5
     shoot "$store" "$artifacts/store-logged-in.png"

@@ -2,7 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A popup menu as text, one row per line: "[id] text", " (off)" after a disabled row,
+/** A popup menu as text, one row per line: "[id] text", " <key>" after a row that shows
+    its key, " (off)" after a disabled row,
     "---" for a separator, "## text" for a section header, "[id] <custom>" for a custom row
     without text, and each sub-menu indented below its row. */
 inline void describeMenu (const juce::PopupMenu& menu, juce::StringArray& lines, const juce::String& indent = {})
@@ -22,7 +23,8 @@ inline void describeMenu (const juce::PopupMenu& menu, juce::StringArray& lines,
             continue;
         }
         const auto text = item.customComponent != nullptr && item.text.isEmpty() ? juce::String ("<custom>") : item.text;
-        lines.add (indent + "[" + juce::String (item.itemID) + "] " + text + (item.isEnabled ? "" : " (off)"));
+        const auto shortcut = item.shortcutKeyDescription.isEmpty() ? juce::String() : " <" + item.shortcutKeyDescription + ">";
+        lines.add (indent + "[" + juce::String (item.itemID) + "] " + text + shortcut + (item.isEnabled ? "" : " (off)"));
         if (item.subMenu != nullptr)
             describeMenu (*item.subMenu, lines, indent + "  ");
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "localisation/CommandTable.h"
+
 #include <functional>
 
 #include "audio/InstrumentMapper.h"
@@ -178,12 +180,12 @@ TEST (RangeControls, DraggingAFieldAndDoubleClicks)
     EXPECT_EQ (from.getValue(), 0);
 
     // L switches the loop off again; with no piece open, double clicks and L do nothing.
-    EXPECT_TRUE (w.player->keyPressed (juce::KeyPress ('l'), nullptr));
+    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress ('l'), nullptr));
     EXPECT_FALSE (slider.isEnabled());
     GlobalPieceLoader::getInstance()->closePiece();
     slider.mouseDoubleClick (mouseAt (slider, { 5, 5 }, { 5, 5 }, 2));
     EXPECT_FALSE (slider.isEnabled());
-    EXPECT_FALSE (w.player->keyPressed (juce::KeyPress ('l'), nullptr));
+    EXPECT_FALSE (CommandTable::getInstance()->keyPressed (juce::KeyPress ('l'), nullptr));
 }
 
 // The fields name the bars the loop covers, first and last, and take the bar numbers
@@ -246,7 +248,7 @@ TEST (RangeControls, AltShiftArrowsMoveTheRangeByABar)
     ASSERT_EQ (to.getValue(), 4);
 
     const juce::KeyPress later (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0);
-    EXPECT_TRUE (w.player->keyPressed (later, nullptr));
+    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (later, nullptr));
     w.pump();
     EXPECT_EQ (from.getValue(), 3);
     EXPECT_EQ (to.getValue(), 5);
@@ -254,10 +256,10 @@ TEST (RangeControls, AltShiftArrowsMoveTheRangeByABar)
     EXPECT_NEAR (w.seconds (w.player->getRangeSlider().getMaxValue()), 5.0, 1.0e-4);
 
     // Their own keys: Shift+Left lowers FROM, Alt+Right raises TO.
-    EXPECT_TRUE (from.keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0), nullptr));
+    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0), nullptr));
     EXPECT_EQ (from.getValue(), 2);
-    EXPECT_FALSE (from.keyPressed (juce::KeyPress (juce::KeyPress::leftKey), nullptr));
-    EXPECT_TRUE (to.keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0), nullptr));
+    EXPECT_FALSE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::leftKey), nullptr));
+    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0), nullptr));
     EXPECT_EQ (to.getValue(), 6);
 }
 
@@ -320,7 +322,7 @@ TEST (RangeControls, TheFieldsShowTheLoopThatPlays)
         { "FROM 2", [&] { from.setValue (2, true); } },
         { "FROM past TO", [&] { from.setValue (6, true); } },
         { "TO before FROM", [&] { to.setValue (3, true); } },
-        { "both a bar later", [&] { w.player->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0), nullptr); } },
+        { "both a bar later", [&] { CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0), nullptr); } },
         { "FROM to the last bar", [&] { from.setValue (7, true); } },
         { "TO to the end", [&] { to.setValue (8, true); } },
     };

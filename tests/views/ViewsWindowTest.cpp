@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "localisation/CommandTable.h"
+
 #include "localisation/Captions.h"
 #include "resources/Resources.h"
 #include "views/OpenGLAvailability.h"
@@ -90,8 +92,8 @@ TEST (ViewsWindow, TabAndTheSwitchButtonsCrossFade)
             view.timerCallback (OrchestraWindow::switchTimerId);
     };
 
-    // Tab switches, and is left for the other key listeners.
-    EXPECT_FALSE (container->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    // Tab, handed to the command table from this window, switches.
+    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), container));
     EXPECT_FALSE (VisualisationWindow::isStageWanted());
     EXPECT_TRUE (stage.isTimerRunning (OrchestraWindow::switchTimerId));
     EXPECT_TRUE (stage.isVisible());
@@ -127,7 +129,7 @@ TEST (ViewsWindow, TabAndTheSwitchButtonsCrossFade)
     EXPECT_TRUE (mixer.isVisible());
 
     // And the real timer ends a fade by itself.
-    container->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), &stage));
     MessageLoop::runUntil ([&] { return ! mixer.isVisible(); }, 3000);
     EXPECT_TRUE (VisualisationWindow::isStageWanted());
     EXPECT_TRUE (stage.isVisible());

@@ -136,6 +136,54 @@ MAIN_MENU = ("Application menu", [
     ("TUTORIALS", "Tutorials", "Tutoriels"),
 ])
 
+KEYS = ("Keys", [
+    ("KEYS_GROUP_PLAYING", "Playing", "Lecture"),
+    ("KEYS_GROUP_MOVING", "Moving in the piece", "Se déplacer dans l'œuvre"),
+    ("KEYS_GROUP_LOOP", "Loop", "Boucle"),
+    ("KEYS_GROUP_BOOKMARKS", "Bookmarks", "Signets"),
+    ("KEYS_GROUP_SECTIONS", "Sections", "Pupitres"),
+    ("KEYS_GROUP_WINDOWS", "Windows", "Fenêtres"),
+    ("KEY_PLAY_PAUSE", "Play or pause", "Lecture ou pause"),
+    ("KEY_VOLUME_UP", "Volume up (3 dB)", "Monter le volume (3 dB)"),
+    ("KEY_VOLUME_DOWN", "Volume down (3 dB)", "Baisser le volume (3 dB)"),
+    ("KEY_SPEED_UP", "Faster (5 %)", "Plus rapide (5 %)"),
+    ("KEY_SPEED_DOWN", "Slower (5 %)", "Plus lent (5 %)"),
+    ("KEY_NEXT_BAR", "Next bar", "Mesure suivante"),
+    ("KEY_PREVIOUS_BAR", "Previous bar", "Mesure précédente"),
+    ("KEY_FAST_FORWARD", "Fast forward (each press doubles the speed)", "Avance rapide (chaque appui double la vitesse)"),
+    ("KEY_REWIND", "Rewind (each press doubles the speed)", "Retour rapide (chaque appui double la vitesse)"),
+    ("KEY_LOOP", "Loop on or off", "Activer ou couper la boucle"),
+    ("KEY_RANGE_LATER", "Move the loop one bar later", "Décaler la boucle d'une mesure vers la fin"),
+    ("KEY_RANGE_EARLIER", "Move the loop one bar earlier", "Décaler la boucle d'une mesure vers le début"),
+    ("KEY_FROM_LATER", "Loop start one bar later", "Début de la boucle une mesure plus loin"),
+    ("KEY_FROM_EARLIER", "Loop start one bar earlier", "Début de la boucle une mesure plus tôt"),
+    ("KEY_TO_LATER", "Loop end one bar later", "Fin de la boucle une mesure plus loin"),
+    ("KEY_TO_EARLIER", "Loop end one bar earlier", "Fin de la boucle une mesure plus tôt"),
+    ("KEY_NEXT_BOOKMARK", "Next bookmark", "Signet suivant"),
+    ("KEY_PREVIOUS_BOOKMARK", "Previous bookmark", "Signet précédent"),
+    ("KEY_BOOKMARK_MENU", "Open the bookmark menu", "Ouvrir le menu des signets"),
+    ("KEY_SOLO_SECTION", "Solo on or off: %s", "Solo ou fin du solo : %s"),
+    ("KEY_CLEAR_SOLOS", "End every solo", "Finir tous les solos"),
+    ("KEY_MUTE_SECTION", "Mute or unmute: %s", "Couper ou rétablir : %s"),
+    ("KEY_CLEAR_MUTES", "Unmute everything", "Tout rétablir"),
+    ("KEY_LIBRARY_MENU", "Open the library", "Ouvrir la bibliothèque"),
+    ("KEY_DRAWER", "Open or close the information drawer", "Ouvrir ou fermer le tiroir d'informations"),
+    ("KEY_SCORE", "Open the score", "Ouvrir la partition"),
+    ("KEY_ORCHESTRA", "Show or hide the orchestra window", "Afficher ou masquer la fenêtre de l'orchestre"),
+    ("KEY_SWITCH_STAGE_VIEW", "Stage or mixer (in the orchestra window)", "Scène ou console (dans la fenêtre de l'orchestre)"),
+    ("KEY_STORE", "Show or hide the store", "Afficher ou masquer la boutique"),
+    ("KEY_LIST", "List of keys", "Liste des raccourcis clavier"),
+    ("KEY_QUIT", "Quit", "Quitter"),
+    ("KEY_NAME_SPACE", "Space", "Espace"),
+    ("KEY_NAME_TAB", "Tab", "Tab"),
+    ("KEY_NAME_BACKSPACE", "Backspace", "Retour arrière"),
+    ("KEY_NAME_PLAY", "Play key", "Touche lecture"),
+    ("KEY_NAME_KEYPAD", "Keypad %s", "%s (pavé num.)"),
+    ("KEY_NAME_CTRL", "Ctrl", "Ctrl"),
+    ("KEY_NAME_ALT", "Alt", "Alt"),
+    ("KEY_NAME_SHIFT", "Shift", "Maj"),
+])
+
 INSTALLER = ("Package installer", [
     ("FILE_ALREADY_EXISTS_WARNING", "This file is already in your library. Replacing it will delete its bookmarks.",
      "Ce fichier est déjà dans votre bibliothèque. Le remplacer supprimera ses signets."),
@@ -208,7 +256,7 @@ SECTIONS_AND_GROUPS = ("Sections and groups", [
     ("GROUP_SOLO_DBASSES", "SOLO DBASSES", "CBASSES SOLISTES"),
 ])
 
-GROUPS = [GENERAL, SETTINGS, BOOKMARKS, PIECES, DRAWER, PLAYER, VIEWS, VERSION, MAIN_MENU, INSTALLER, STORE,
+GROUPS = [GENERAL, SETTINGS, BOOKMARKS, PIECES, DRAWER, PLAYER, VIEWS, VERSION, MAIN_MENU, KEYS, INSTALLER, STORE,
           SECTIONS_AND_GROUPS]
 
 # English instrument forms and their French forms; "{n}" is the desk number, "{x}" its letter.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/SectionShortcuts.h"
+#include "localisation/CommandTable.h"
+#include "localisation/SectionShortcuts.h"
+#include "transport/InstrumentPlayer.h"
 #include "audio/InstrumentMapper.h"
 #include "../support/TestTrack.h"
 
@@ -59,7 +61,9 @@ TEST (SectionShortcuts, KeysActOnTheCatalogueWithNoModifierOrAltOnly)
     catalogue->refreshPresence();
     auto* strings = catalogue->findInstrument ("077")->getParent()->getParent();
 
-    SectionShortcuts keys;
+    // Through the command table, as every window hands its keys over; the player binds them.
+    InstrumentPlayer::getInstance();
+    auto& keys = *CommandTable::getInstance();
     EXPECT_TRUE (keys.keyPressed (juce::KeyPress ('5'), nullptr));
     EXPECT_TRUE (strings->isSolo());
     EXPECT_TRUE (keys.keyPressed (juce::KeyPress (juce::KeyPress::numberPad0), nullptr));
@@ -93,7 +97,8 @@ TEST (SectionShortcutsOnScreen, TheFrenchTopRowActsOnTheSections)
     auto* woodwinds = catalogue->findInstrument ("003")->getParent()->getParent();
     auto* strings = catalogue->findInstrument ("077")->getParent()->getParent();
 
-    SectionShortcuts keys;
+    InstrumentPlayer::getInstance();
+    auto& keys = *CommandTable::getInstance();
     juce::DocumentWindow window ("Section keys", juce::Colours::grey, 0, true);
     window.setSize (300, 200);
     window.setWantsKeyboardFocus (true);

@@ -1,4 +1,4 @@
-#include "app/KeyboardLayout.h"
+#include "localisation/KeyboardLayout.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

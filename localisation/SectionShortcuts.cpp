@@ -1,7 +1,6 @@
-#include "app/SectionShortcuts.h"
+#include "localisation/SectionShortcuts.h"
 
-#include "app/KeyboardLayout.h"
-#include "audio/InstrumentMapper.h"
+#include "localisation/KeyboardLayout.h"
 
 juce::juce_wchar SectionShortcuts::shortcutFor (int keyCode, const std::vector<RowCharacters>& layoutRows)
 {
@@ -20,13 +19,13 @@ juce::juce_wchar SectionShortcuts::shortcutFor (int keyCode, const std::vector<R
     return 0;
 }
 
-bool SectionShortcuts::keyPressed (const juce::KeyPress& key, juce::Component*)
+juce::KeyPress SectionShortcuts::sectionKeyFor (const juce::KeyPress& key) const
 {
     // The key and the modifiers decide: none, or Alt alone.
     const auto modifiers = key.getModifiers().withoutMouseButtons();
     const bool alt = modifiers == juce::ModifierKeys (juce::ModifierKeys::altModifier);
     if (! alt && modifiers != juce::ModifierKeys())
-        return false;
+        return {};
 
     const int code = key.getKeyCode();
     const bool keypad = code >= juce::KeyPress::numberPad0 && code <= juce::KeyPress::numberPad9;
@@ -39,7 +38,6 @@ bool SectionShortcuts::keyPressed (const juce::KeyPress& key, juce::Component*)
     }
 
     if (shortcut == 0)
-        return false;
-
-    return InstrumentMapper::getInstance()->handleShortcut (shortcut, alt);
+        return {};
+    return juce::KeyPress ((int) shortcut, modifiers, 0);
 }

@@ -2,25 +2,25 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/KeyboardLayout.h"
+#include "localisation/KeyboardLayout.h"
 
 #include <functional>
 
-/** The section shortcuts of the catalogue, on the keyboard of a window: the top-row keys
-    1 to 0 and A solo a section (0 clears every solo), and with Alt mute it (Alt+0 clears
-    every mute).
+/** Where the section keys are: the top-row keys 1 to 0 and A solo a section (0 clears
+    every solo), and with Alt mute it (Alt+0 clears every mute).
 
     The top row is matched by position, not by the character it types: on a French
     keyboard it types & é " ' ( - è _ ç à, on a Czech one + ě š č ř ž ý á í é. The window
     system is asked which characters the row's keys give in the current layout, with and
     without Shift; keypad digits and the digits themselves always count. Message thread.
 */
-class SectionShortcuts : public juce::KeyListener
+class SectionShortcuts
 {
 public:
-    SectionShortcuts() = default;
-
-    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    /** The section key a key press stands for, as the digit ('1' to '9', '0') or 'A' with
+        the press's modifiers; an invalid key press when it is none (modifiers other than
+        none or Alt alone, or a key off the top row). */
+    juce::KeyPress sectionKeyFor (const juce::KeyPress& key) const;
 
     using RowCharacters = KeyboardLayout::RowCharacters;
 
