@@ -2,6 +2,7 @@
 
 #include "localisation/CommandTable.h"
 #include "app/KeyListWindow.h"
+#include "app/PracticeMixExport.h"
 
 #include "bookmarks/BookmarkDescriptionComponent.h"
 #include "bookmarks/BookmarksManager.h"
@@ -418,6 +419,14 @@ void MainContentComponent::userTriedToCloseWindow()
 }
 
 //==============================================================================
+void MainContentComponent::exportPracticeMix()
+{
+    auto* loader = GlobalPieceLoader::getInstance();
+    const auto job = PracticeMixExport::snapshot (engine, juce::File (loader->getCurrentFolder()), loader->getPieceSettings(),
+                                                  (int) speedKnob.getValue(), (float) volumeKnob.getValue());
+    PracticeMixExport::chooseAndStart (job, loader->getCurrentPiece());
+}
+
 void MainContentComponent::bindCommands (CommandTable& commands)
 {
     using C = CommandTable;
@@ -438,6 +447,10 @@ void MainContentComponent::bindCommands (CommandTable& commands)
 
     commands.bind (C::store, this, [this] { storeWindows->toggleStore(); }, [this] { return storeWindows != nullptr; });
     commands.bind (C::keyList, this, [] { KeyListWindow::getInstance()->toggle(); });
+    commands.bind (C::exportMix, this, [this] { exportPracticeMix(); }, [] {
+        return GlobalPieceLoader::getInstance()->isPieceOpen() && InstrumentPlayer::getInstance()->getNumTracks() > 0
+            && ! PracticeMixExport::isRunning();
+    });
     commands.bind (C::quit, this, [] { quitApplication(); });
 }
 

@@ -98,6 +98,8 @@ private:
     void setUp();
     void timerCallback() override;
     void setUpImageButton (juce::ImageButton&, const juce::String& name, const juce::String& tooltip);
+    /** Asks where to save the practice mix of what plays now, and exports it. */
+    void exportPracticeMix();
     /** Gives the command table this window's actions: transport, knobs, windows. */
     void bindCommands (CommandTable&);
 

@@ -182,7 +182,8 @@ bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info, bool wai
         readAhead->waitUntilReady (fileSamples, offlineWaitMs);
     }
 
-    const float gain = effectiveGain();
+    const float fixed = fixedGain.load (std::memory_order_relaxed);
+    const float gain = fixed >= 0.0f ? fixed : effectiveGain();
     master->getNextAudioBlock (info);
 
     auto& buffer = *info.buffer;

@@ -77,6 +77,10 @@ public:
     bool isEnded() const noexcept { return ended.load (std::memory_order_relaxed); }
     TransportState getState() const noexcept { return (TransportState) state.load (std::memory_order_relaxed); }
 
+    /** A gain of its own instead of the mix tree's (0 or more), for a track that renders
+        a snapshot of the mix away from the player; below 0 the tree decides again. */
+    void setFixedGain (float gain) noexcept { fixedGain.store (gain, std::memory_order_relaxed); }
+
     /** The piece's "PEAK" value, which scales the meter; 0 or below counts as 1. Message
         thread. */
     void setPeak (float newPeak) noexcept { peak = newPeak; }
@@ -112,6 +116,7 @@ private:
     juce::String refusal;
     float smoothedLeft = 0.0f, smoothedRight = 0.0f, peak = -1.0f;
     float lastGain = 1.0f;
+    std::atomic<float> fixedGain { -1.0f };
     double fileSampleRate = 0.0, deviceSampleRate = 0.0, pieceSampleRate = 0.0;
     std::atomic<int> sampleRate { 0 }, blockSize { 0 }, state { stopped };
     std::atomic<bool> ended { true }, playingFlag { false };

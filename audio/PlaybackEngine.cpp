@@ -453,8 +453,14 @@ void PlaybackEngine::unload()
     folder = juce::File();
     deleteTracks();
     pieceSampleRate.store (0.0);
-    PieceSampleRate::set (0);
+    if (! detachedGains)
+        PieceSampleRate::set (0);
     listeners.call ([] (Listener& l) { l.engineUnloaded(); });
+}
+
+void PlaybackEngine::setDetachedGains (std::map<juce::String, float> gainsByFileName)
+{
+    detachedGains = std::move (gainsByFileName);
 }
 
 PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFolder, const PieceSettings& settings)
@@ -499,9 +505,17 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
         }
 
         track->setPeak (settings.peak);
-        const auto code = file.getFileNameWithoutExtension().substring (0, 3);
-        if (auto* instrument = catalogue->findInstrument (code))
-            instrument->attachTrack (track.get());
+        if (detachedGains)
+        {
+            const auto gain = detachedGains->find (file.getFileName());
+            track->setFixedGain (gain != detachedGains->end() ? juce::jmax (0.0f, gain->second) : 0.0f);
+        }
+        else
+        {
+            const auto code = file.getFileNameWithoutExtension().substring (0, 3);
+            if (auto* instrument = catalogue->findInstrument (code))
+                instrument->attachTrack (track.get());
+        }
         loaded.push_back (std::move (track));
     }
 
@@ -518,7 +532,8 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
     for (auto& track : loaded)
         track->setPieceSampleRate (rate);
     pieceSampleRate.store (rate);
-    PieceSampleRate::set ((int) rate);
+    if (! detachedGains)
+        PieceSampleRate::set ((int) rate);
 
     // Prepared outside the lock; a device that was prepared meanwhile is caught below.
     const int preparedBlock = blockSize.load(), preparedMax = maxBlockSize.load();
@@ -536,7 +551,8 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
     }
 
     report.numTracks = (int) tracks.size();
-    catalogue->refreshPresence();
+    if (! detachedGains)
+        catalogue->refreshPresence();
     listeners.call ([] (Listener& l) { l.engineFolderLoaded(); });
     return report;
 }

@@ -7,6 +7,8 @@
 #include "audio/TempoStretcher.h"
 
 #include <array>
+#include <map>
+#include <optional>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -116,6 +118,12 @@ public:
     // Message thread.
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
+
+    /** Makes the next loads build tracks that stay out of the catalogue: each plays at the
+        gain given for its file name (0 for a file not named), and the piece's rate is not
+        announced. An engine that renders a snapshot of the player's mix uses it, so the
+        player's tracks keep their instruments. Before loadFolder. */
+    void setDetachedGains (std::map<juce::String, float> gainsByFileName);
 
     /** Builds one track per audio file of the folder. Loading the current folder again
         only ends its tracks. */
@@ -237,6 +245,9 @@ private:
     bool loopCoversPosition() const;
     std::vector<std::unique_ptr<InstrumentTrack>> takeTracks();
     static void limitOutput (const juce::AudioSourceChannelInfo& info) noexcept;
+
+    /** Set: the tracks stay out of the catalogue and play at these gains. Message thread. */
+    std::optional<std::map<juce::String, float>> detachedGains;
 
     // Message thread to audio thread.
     std::atomic<int> wind { 0 };

@@ -28,6 +28,7 @@ std::vector<CommandTable::Command> makeTable()
         { C::volumeDown, "KEYS_GROUP_PLAYING", "KEY_VOLUME_DOWN", { key (Key::downKey, ctrl) } },
         { C::speedUp, "KEYS_GROUP_PLAYING", "KEY_SPEED_UP", { key ('=', ctrl) } },
         { C::speedDown, "KEYS_GROUP_PLAYING", "KEY_SPEED_DOWN", { key ('-', ctrl) } },
+        { C::exportMix, "KEYS_GROUP_PLAYING", "KEY_EXPORT_MIX", { key ('E', ctrl) } },
 
         { C::nextBar, "KEYS_GROUP_MOVING", "KEY_NEXT_BAR", { key (Key::rightKey) } },
         { C::previousBar, "KEYS_GROUP_MOVING", "KEY_PREVIOUS_BAR", { key (Key::leftKey) } },

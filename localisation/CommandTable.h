@@ -59,7 +59,8 @@ public:
         store,
         switchStageView,
         keyList,
-        quit
+        quit,
+        exportMix
     };
 
     /** One row of the table. */

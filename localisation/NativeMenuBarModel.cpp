@@ -38,6 +38,10 @@ NativeMenuBarModel::NativeMenuBarModel()
     applicationItems.addSubMenu (getCaption ("MAIN_MENU_LANGUAGE"), language);
     applicationItems.addItem (manualId, getCaption ("MAIN_MENU_USER_MANUAL"));
     applicationItems.addItem (supportId, getCaption ("MAIN_MENU_CONTACT_SUPPORT"));
+    juce::PopupMenu::Item exportMix (getCaption ("KEY_EXPORT_MIX"));
+    exportMix.itemID = exportId;
+    exportMix.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::exportMix);
+    applicationItems.addItem (std::move (exportMix));
     juce::PopupMenu::Item keys (getCaption ("KEY_LIST"));
     keys.itemID = keysId;
     keys.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::keyList);
@@ -105,6 +109,9 @@ void NativeMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuIndex
             break;
         case keysId:
             CommandTable::getInstance()->invoke (CommandTable::keyList);
+            break;
+        case exportId:
+            CommandTable::getInstance()->invoke (CommandTable::exportMix);
             break;
         default:
             break;

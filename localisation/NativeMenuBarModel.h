@@ -40,7 +40,8 @@ public:
         manualId = 14,
         supportId = 16,
         aboutId = 17,
-        keysId = 18
+        keysId = 18,
+        exportId = 19
     };
 
 private:

@@ -110,6 +110,12 @@ void GlobalPieceLoader::load (const juce::String& path)
     sendSynchronousChangeMessage();
 }
 
+PlaybackEngine::PieceSettings GlobalPieceLoader::getPieceSettings() const
+{
+    const auto& values = PieceDataManager::getInstance()->getPieceValues();
+    return { encryptionType, values.volumeMult, values.peak };
+}
+
 void GlobalPieceLoader::closePiece()
 {
     if (engine != nullptr)

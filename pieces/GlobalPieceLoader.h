@@ -2,9 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "audio/PlaybackEngine.h"
 #include "pieces/PieceId.h"
-
-class PlaybackEngine;
 
 #include <functional>
 #include <vector>
@@ -72,6 +71,8 @@ public:
 
     /** The open piece's stored-sample mode ("EncryptionType" of its metadata). */
     int getEncryptionType() const noexcept { return encryptionType; }
+    /** The open piece's values the engine loads it with. */
+    PlaybackEngine::PieceSettings getPieceSettings() const;
 
     /** Run first on every open, while the previous piece is still the current one: the
         bookmark manager clears the current bookmark, the drawer saves edited texts.

@@ -2,7 +2,7 @@
 # Sets up the machine, builds everything and runs every test, in three trees:
 #   build-tsan  ThreadSanitizer: the engine's concurrency tests and every test that runs a
 #               worker thread (imports, downloads, the installer, the store window, the drawer's
-#               copy), GUI tests included;
+#               copy, the practice-mix export), GUI tests included;
 #   build-asan  AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer: both test
 #               executables whole, the tests on an X display and the fuzz corpora replays;
 #   build       the normal build: the whole suite, the end-to-end scripts and the tools.
@@ -30,7 +30,7 @@ cmake --build build-tsan -j 2 --target quintara_engine_tests quintara_tests
 stage "ThreadSanitizer tests"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 ctest --test-dir build-tsan --output-on-failure -j 2 \
-    -R "Concurrency|^(StereoImport|PieceDownloading|PieceDownloader|CatalogueFetcher|PackageInstaller|PieceDocuments|StoreWindow|ServerCommunication|Tutorial|Drawer|LibraryMenu|CurrentBookmarkList)\."
+    -R "Concurrency|^(StereoImport|PieceDownloading|PieceDownloader|CatalogueFetcher|PackageInstaller|PieceDocuments|StoreWindow|ServerCommunication|Tutorial|Drawer|LibraryMenu|CurrentBookmarkList|PracticeMixExport)\."
 # The installer's window exists only on a display.
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env QUINTARA_ON_SCREEN=1 \
     build-tsan/tests/quintara_tests --gtest_filter="QNTInstallerOnScreen.*"

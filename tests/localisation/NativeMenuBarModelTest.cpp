@@ -47,7 +47,7 @@ TEST (NativeMenuBarModel, ChoicesOpenTheirPagesAndFollowTheLanguage)
     EXPECT_TRUE (describeMenu (model.getMenuForIndex (0, {})).startsWith ("[1] File Selection Menu\n[2] Player Window\n"));
     EXPECT_EQ (describeMenu (model.getApplicationItems()),
                "[17] About Quintara\n---\n[0] Language\n  [12] English\n  [13] " + juce::String::fromUTF8 ("Fran\xc3\xa7" "ais")
-                   + "\n[14] User Manual\n[16] Contact Support\n[18] List of keys <F1>");
+                   + "\n[14] User Manual\n[16] Contact Support\n[19] Export Practice Mix... <Ctrl+E>\n[18] List of keys <F1>");
 
     model.menuItemSelected (6, 0);
     model.menuItemSelected (16, -1);

@@ -47,6 +47,13 @@ struct ScriptedDialogs : UserDialogs
         filePatterns = patterns;
         chosen (next().file);
     }
+    void chooseSaveFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                         std::function<void (const juce::File&)> chosen) override
+    {
+        asked.add ("chooseSaveFile: " + title + ": " + initial.getFileName());
+        filePatterns = patterns;
+        chosen (next().file);
+    }
     void okOrOther (const juce::String& title, const juce::String&, Answer answer) override
     {
         asked.add ("okOrOther: " + title);

@@ -58,6 +58,22 @@ expect_error 1 "has 9 channels" "$hostile" "$work/o.wav"
 [ "$(soxi -r "$work/plain.wav")" = 44100 ] || fail "the render is not at 44100 Hz"
 /usr/bin/python3 "$here/../e2e/render_matches_stems.py" "$piece" "$work/plain.wav"
 
+# The extension picks the format: the same render as 24-bit WAV, 24-bit FLAC (the same
+# samples) and Ogg Vorbis (as long); anything else is refused before any work.
+"$render" "$piece" "$work/plain24.wav" --bits 24 > /dev/null
+"$render" "$piece" "$work/plain.flac" > /dev/null
+"$render" "$piece" "$work/plain.ogg" > /dev/null
+[ "$(soxi -b "$work/plain24.wav")" = 24 ] || fail "--bits 24 did not write 24-bit samples"
+[ "$(soxi -b "$work/plain.flac")" = 24 ] || fail "the FLAC render is not 24-bit"
+[ "$(soxi -t "$work/plain.ogg")" = vorbis ] || fail "the .ogg render is not Ogg Vorbis"
+[ "$(sox "$work/plain24.wav" -t s32 - | md5sum)" = "$(sox "$work/plain.flac" -t s32 - | md5sum)" ] \
+    || fail "the FLAC render's samples differ from the 24-bit WAV's"
+for file in plain.flac plain.ogg; do
+    [ "$(soxi -s "$work/$file")" = "$(soxi -s "$work/plain.wav")" ] || fail "$file is not as long as the WAV render"
+done
+expect_error 1 "extension must be one of .wav, .flac, .ogg" "$piece" "$work/o.mp3"
+expect_error 2 "bits takes 16, 24 or 32" "$piece" "$work/o.wav" --bits 20
+
 # A device that changes its period every block, with blocks larger than announced and
 # larger than the engine renders whole, gives the same sum.
 "$render" "$piece" "$work/varying.wav" --block-sizes 64,1000,512,5000,37 > /dev/null

@@ -1,13 +1,16 @@
 // quintara-render PIECE_FOLDER OUT.wav [options]
 //
 // Plays a piece folder through the playback engine with no audio device, no GUI and no
-// message loop, and writes what the device would have received, as a 32-bit float stereo
-// WAV. It opens the piece through the piece loader, presses play at the first block, as
-// the play button does, and drives the same per-block chain as the device callback.
+// message loop, and writes what the device would have received: a stereo WAV (32-bit
+// float, or --bits 16 or 24), FLAC (24-bit) or Ogg Vorbis, by the output's extension. It
+// opens the piece through the piece loader, presses play at the first block, as the play
+// button does, and drives the same per-block chain as the device callback, through the
+// renderer the player's practice-mix export uses.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/InstrumentMapper.h"
+#include "audio/MixRenderer.h"
 #include "bookmarks/BookmarkDocument.h"
 #include "core/CommandLineArguments.h"
 #include "core/SafeXml.h"
@@ -35,14 +38,15 @@ struct Options
     int startBar = -1, loopFrom = -1, loopTo = -1;
     juce::StringArray mutes, solos, gains;
     bool stats = false;
+    int bits = 32;
 };
 
 void usage()
 {
-    std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
+    std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav|OUT.flac|OUT.ogg [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
                  "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
                  "                       [--seconds S] [--start-bar I] [--loop I J] [--block-sizes A,B,...]\n"
-                 "                       [--bookmark FILE.qntb] [--realtime] [--stats]\n";
+                 "                       [--bookmark FILE.qntb] [--realtime] [--stats] [--bits 16|24|32]\n";
 }
 
 int fail (const juce::String& message, int code = 1)
@@ -75,7 +79,8 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         const auto& arg = args[i];
         const bool takesValue = arg == "--sample-rate" || arg == "--block-size" || arg == "--speed" || arg == "--volume"
                              || arg == "--seconds" || arg == "--mute" || arg == "--solo" || arg == "--gain"
-                             || arg == "--start-bar" || arg == "--loop" || arg == "--block-sizes" || arg == "--bookmark";
+                             || arg == "--start-bar" || arg == "--loop" || arg == "--block-sizes" || arg == "--bookmark"
+                             || arg == "--bits";
         if ((takesValue && i + 1 >= args.size()) || (arg == "--loop" && i + 2 >= args.size()))
         {
             error = arg + " needs a value";
@@ -139,6 +144,16 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
                     return false;
                 options.blockSizes.push_back ((int) v);
             }
+        }
+        else if (arg == "--bits")
+        {
+            const auto text = args[++i].trim();
+            if (text != "16" && text != "24" && text != "32")
+            {
+                error = "--bits takes 16, 24 or 32, not \"" + args[i] + "\"";
+                return false;
+            }
+            options.bits = text.getIntValue();
         }
         else if (arg == "--bookmark")
             options.bookmark = CommandLineArguments::absolutePath (args[++i]);
@@ -254,16 +269,6 @@ int run (const Options& options)
     if (options.loopFrom >= 0 && (options.loopFrom >= options.loopTo || options.loopTo > numBars))
         return fail ("--loop needs 0 <= I < J <= " + juce::String (numBars) + " (the number of bars)", 2);
 
-    const int largestBlock = options.blockSizes.empty() ? options.blockSize
-                                                        : *std::max_element (options.blockSizes.begin(), options.blockSizes.end());
-    juce::AudioBuffer<float> block (2, juce::jmax (options.blockSize, largestBlock));
-    size_t nextSize = 0;
-    auto render = [&] {
-        const int n = options.blockSizes.empty() ? options.blockSize : options.blockSizes[nextSize++ % options.blockSizes.size()];
-        engine.renderDeviceBlock (juce::AudioSourceChannelInfo (&block, 0, n));
-        return n;
-    };
-
     // The loop range as the range controls give it: from the start of bar I to the start
     // of bar J, the number of bars standing for the end of the piece.
     if (options.loopFrom >= 0)
@@ -285,33 +290,21 @@ int run (const Options& options)
         BookmarkDocument::applyToEngine (*bookmarkDocument, engine, *InstrumentMapper::getInstance());
     }
 
-    // The start bar (or the bookmark's position) is sought before play with the engine's
-    // own seek; those blocks are not part of the output.
-    if (options.startBar >= 0)
-        engine.requestSeek (bars->barStart (options.startBar), true, true);
-    if (options.startBar >= 0 || bookmarkDocument != nullptr)
-        for (int i = 0; i < 64 && (i == 0 || engine.getFadeState() != 0); ++i)
-            render();
+    MixRenderer::Settings settings;
+    settings.sampleRate = options.sampleRate;
+    settings.blockSize = options.blockSize;
+    settings.blockSizes = options.blockSizes;
+    settings.speedPercent = options.speed;
+    settings.volumeDb = (float) options.volume;
+    settings.seconds = options.seconds;
+    // The start bar (or the bookmark's position) is sought before play.
+    settings.start = options.startBar >= 0 ? bars->barStart (options.startBar) : -1;
+    settings.settleBeforePlaying = bookmarkDocument != nullptr;
 
-    engine.setTargetDb ((float) options.volume);
-    engine.setTempoPercent (options.speed);
-    engine.requestStretching (options.speed);
-
-    options.output.deleteFile();
-    auto stream = options.output.createOutputStream();
-    if (stream == nullptr)
-        return fail ("cannot write " + options.output.getFullPathName());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), options.sampleRate, 2, 32, {}, 0));
+    juce::String error;
+    auto writer = MixRenderer::createWriter (options.output, options.sampleRate, options.bits, error);
     if (writer == nullptr)
-        return fail ("cannot write " + options.output.getFullPathName());
-    stream.release();
-
-    const auto limit = options.seconds >= 0.0
-                           ? (juce::int64) (options.seconds * options.sampleRate)
-                           : (juce::int64) (engine.getDurationSeconds() * 4.0 * options.sampleRate) + 60 * options.sampleRate;
+        return fail (error);
 
     // Wall-clock time per block, and the rendering thread's own CPU time: on a busy machine
     // the first also counts the time the thread was not running at all.
@@ -321,35 +314,31 @@ int run (const Options& options)
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
         return 1.0e6 * (double) now.tv_sec + 1.0e-3 * (double) now.tv_nsec;
     };
-    juce::int64 written = 0;
-    bool started = false;
-    engine.play();
-
     const auto origin = std::chrono::steady_clock::now();
-    while (written < limit)
-    {
+    double cpuBegin = 0.0;
+    std::chrono::steady_clock::time_point begin;
+
+    MixRenderer::Hooks hooks;
+    hooks.beforeBlock = [&] (juce::int64 written) {
         if (options.realtime)
             std::this_thread::sleep_until (origin + std::chrono::duration<double> ((double) written / options.sampleRate));
-
-        const auto cpuBegin = options.stats ? threadCpuMicroseconds() : 0.0;
-        const auto begin = std::chrono::steady_clock::now();
-        const int n = render();
+        cpuBegin = options.stats ? threadCpuMicroseconds() : 0.0;
+        begin = std::chrono::steady_clock::now();
+    };
+    hooks.afterBlock = [&] (int) {
         const auto end = std::chrono::steady_clock::now();
         if (options.stats)
         {
             microseconds.push_back (std::chrono::duration<double, std::micro> (end - begin).count());
             cpuMicroseconds.push_back (threadCpuMicroseconds() - cpuBegin);
         }
+    };
 
-        const int count = (int) juce::jmin ((juce::int64) n, limit - written);
-        writer->writeFromAudioSampleBuffer (block, 0, count);
-        written += count;
-
-        started = started || ! engine.isPaused();
-        if (options.seconds < 0.0 && started && engine.isPaused() && engine.getFadeState() == 0 && engine.getPosition() == 0)
-            break;
-    }
+    const auto result = MixRenderer::render (engine, settings, *writer, hooks);
     writer.reset();
+    if (result.error.isNotEmpty())
+        return fail ("cannot write " + options.output.getFullPathName() + " (is the disk full?)");
+    const auto written = result.frames;
 
     std::cout << "wrote " << written << " frames (" << juce::String ((double) written / options.sampleRate, 3) << " s) to "
               << options.output.getFullPathName() << std::endl;

@@ -84,6 +84,18 @@ void UserDialogs::chooseFile (const juce::String& title, const juce::String& pat
                           });
 }
 
+void UserDialogs::chooseSaveFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                                  std::function<void (const juce::File&)> chosen)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, initial, patterns);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [chosen] (const juce::FileChooser& c) {
+                              if (chosen)
+                                  chosen (c.getResult());
+                          });
+}
+
 void UserDialogs::okOrOther (const juce::String& title, const juce::String& otherButton, Answer answer)
 {
     auto* window = newWindow (title, {}, juce::MessageBoxIconType::NoIcon);

@@ -32,6 +32,11 @@ public:
     virtual void chooseFile (const juce::String& title, const juce::String& patterns,
                              std::function<void (const juce::File&)> chosen);
 
+    /** A chooser for a file to write, starting at initial (its folder and name), warning
+        before one that exists is replaced; cancelled gives an invalid file. */
+    virtual void chooseSaveFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                                 std::function<void (const juce::File&)> chosen);
+
     /** No icon; "OK" (1, Return) and a second button (2). */
     virtual void okOrOther (const juce::String& title, const juce::String& otherButton, Answer answer);
 

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "app/PracticeMixExport.h"
+#include "audio/InstrumentMapper.h"
+#include "localisation/Captions.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "transport/BarNavigator.h"
+#include "transport/InstrumentPlayer.h"
+#include "../support/GeneratedPiece.h"
+#include "../support/MessageLoop.h"
+#include "../support/ScopedFileSizeLimit.h"
+#include "../support/ScopedHome.h"
+#include "../support/ScriptedDialogs.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr juce::int64 barLength = 22050; // four bars of half a second
+
+/** A store piece of three stems (flute, horn, violins) with four bars, open in the player. */
+struct ExportWorld
+{
+    ScopedHome home;
+    const PieceId id { false, "Bach", "Bach_Practice_Piece" };
+    juce::File folder = LibraryPaths::pieceFolder (id);
+    InstrumentPlayer* player = InstrumentPlayer::getInstance();
+    GlobalPieceLoader* loader = GlobalPieceLoader::getInstance();
+
+    ExportWorld()
+    {
+        const auto audio = folder.getChildFile ("Audio Files");
+        audio.createDirectory();
+        auto sine = [] (double hz, float level) {
+            return [hz, level] (int channel, juce::int64 frame) {
+                return level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) frame / rate + channel);
+            };
+        };
+        GeneratedPiece::writeWav (audio.getChildFile ("001_flute.wav"), 4 * barLength, sine (440.0, 0.2f), 2, 16, rate);
+        GeneratedPiece::writeWav (audio.getChildFile ("033_horn.wav"), 4 * barLength, sine (220.0, 0.2f), 2, 16, rate);
+        GeneratedPiece::writeWav (audio.getChildFile ("077_violins.wav"), 4 * barLength, sine (660.0, 0.2f), 1, 16, rate);
+        juce::String bars;
+        for (int i = 0; i < 4; ++i)
+            bars << "<click sample=\"" << (juce::int64) i * barLength << "\" index=\"" << i + 1 << "\"/>";
+        folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/><BARS>" + bars + "</BARS></PIECE_DATA>");
+
+        loader->setEngine (&player->getEngine());
+        loader->openPiece (id);
+    }
+
+    ~ExportWorld()
+    {
+        for (auto* node : AudioController::allNodes())
+        {
+            node->setMute (false);
+            node->setSolo (false);
+        }
+        player->getEngine().setLoopEnabled (false);
+        loader->closePiece();
+        loader->setEngine (nullptr);
+    }
+
+    PracticeMixExport::Job job (int speed, float volume)
+    {
+        return PracticeMixExport::snapshot (player->getEngine(), folder, loader->getPieceSettings(), speed, volume);
+    }
+
+    /** quintara-render with the arguments, into out; its exit code. */
+    int renderTool (const juce::File& out, juce::StringArray arguments)
+    {
+        arguments.insert (0, QUINTARA_RENDER_TOOL);
+        arguments.insert (1, folder.getFullPathName());
+        arguments.insert (2, out.getFullPathName());
+        arguments.addArray ({ "--bits", "24", "--block-size", juce::String (PracticeMixExport::blockSize), "--sample-rate", "44100" });
+        juce::ChildProcess tool;
+        if (! tool.start (arguments))
+            return -1;
+        const auto output = tool.readAllProcessOutput();
+        tool.waitForProcessToFinish (60000);
+        const auto code = (int) tool.getExitCode();
+        if (code != 0)
+            ADD_FAILURE() << output;
+        return code;
+    }
+};
+
+juce::AudioBuffer<float> readAll (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    return buffer;
+}
+
+/** The number of samples that differ between two renders, or -1 when their shapes do. */
+int differences (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return -1;
+    int count = 0;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            count += a.getSample (c, i) != b.getSample (c, i) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// What the export writes is what quintara-render writes with the same settings, sample
+// for sample: the whole piece with a section muted and the master volume down, then one
+// pass of the loop at 80 %, which lasts 1.25 times the range.
+TEST (PracticeMixExport, WritesWhatTheRenderToolWritesWithTheSameSettings)
+{
+    ExportWorld w;
+    ASSERT_EQ (w.player->getEngine().getNumTracks(), 3);
+    juce::TemporaryFile exported (".wav"), rendered (".wav");
+
+    for (auto* section : InstrumentMapper::getInstance()->getSections())
+        if (section->getName() == "SECTION_STRINGS")
+            section->setMute (true);
+    juce::String error;
+    auto result = PracticeMixExport::renderNow (w.job (0, -6.0f), exported.getFile(), error);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error << " " << error;
+    ASSERT_EQ (w.renderTool (rendered.getFile(), { "--volume", "-6", "--mute", "SECTION_STRINGS" }), 0);
+    const auto whole = readAll (exported.getFile());
+    EXPECT_GE (whole.getNumSamples(), 4 * barLength);
+    EXPECT_GT (whole.getMagnitude (0, whole.getNumSamples()), 0.05f);
+    EXPECT_EQ (differences (whole, readAll (rendered.getFile())), 0);
+
+    // The loop over bars 2 and 3, at 80 %: one pass from the start of bar 2.
+    auto& engine = w.player->getEngine();
+    const auto length = (double) engine.getLength();
+    engine.setLoopRange ((double) barLength / length, (double) (3 * barLength) / length);
+    engine.setLoopEnabled (true);
+    result = PracticeMixExport::renderNow (w.job (-20, 0.0f), exported.getFile(), error);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    const auto pass = readAll (exported.getFile());
+    EXPECT_NEAR ((double) pass.getNumSamples(), 1.25 * 2.0 * (double) barLength, 1.0);
+    const auto seconds = ((double) pass.getNumSamples() + 0.5) / rate;
+    ASSERT_EQ (w.renderTool (rendered.getFile(), { "--speed", "-20", "--mute", "SECTION_STRINGS", "--start-bar", "1",
+                                                   "--seconds", juce::String (seconds, 9) }),
+               0);
+    EXPECT_EQ (differences (pass, readAll (rendered.getFile())), 0);
+}
+
+// The chooser proposes the piece's name in the music folder; a file of another kind is
+// refused with the kinds there are; Cancel and a full disk leave nothing at the chosen
+// name; a finished export is there, complete.
+TEST (PracticeMixExport, TheChosenFileIsWrittenWholeOrNotAtAll)
+{
+    ExportWorld w;
+    ScriptedDialogs dialogs;
+    Captions::setCurrentLanguage (Captions::english);
+    Captions::load();
+    const auto folder = w.home.root.getChildFile ("Exports");
+    folder.createDirectory();
+    juce::File finished;
+    juce::String finishedError;
+    int ends = 0;
+    PracticeMixExport::onFinished = [&] (const juce::File& file, const juce::String& error) {
+        finished = file;
+        finishedError = error;
+        ++ends;
+    };
+    auto waitForEnd = [&] (int count) { MessageLoop::runUntil ([&] { return ends >= count; }, 30000); };
+
+    dialogs.replyFile (folder.getChildFile ("mix.mp3"));
+    PracticeMixExport::chooseAndStart (w.job (0, 0.0f), w.id);
+    ASSERT_EQ (dialogs.asked.size(), 2) << dialogs.asked.joinIntoString ("\n");
+    EXPECT_EQ (dialogs.asked[0], "chooseSaveFile: Export the practice mix: Bach - Bach Practice Piece (practice mix).wav");
+    EXPECT_TRUE (dialogs.asked[1].contains (".wav, .flac, .ogg")) << dialogs.asked[1];
+    EXPECT_FALSE (PracticeMixExport::isRunning());
+
+    // Cancelled at once.
+    const auto cancelled = folder.getChildFile ("cancelled.flac");
+    PracticeMixExport::start (w.job (0, 0.0f), cancelled);
+    ASSERT_TRUE (PracticeMixExport::isRunning());
+    PracticeMixExport::getCurrent()->cancel();
+    waitForEnd (1);
+    EXPECT_EQ (finished, juce::File());
+    EXPECT_TRUE (finishedError.isEmpty());
+    EXPECT_FALSE (PracticeMixExport::isRunning());
+
+    // A disk that fills up after 20 kB.
+    const auto full = folder.getChildFile ("full.wav");
+    {
+        ScopedFileSizeLimit limit (20000);
+        PracticeMixExport::start (w.job (0, 0.0f), full);
+        waitForEnd (2);
+    }
+    EXPECT_EQ (finished, juce::File());
+    EXPECT_TRUE (finishedError.contains ("disk full")) << finishedError;
+
+    // Through to the end, as Ogg Vorbis.
+    const auto done = folder.getChildFile ("done.ogg");
+    PracticeMixExport::start (w.job (0, 0.0f), done);
+    waitForEnd (3);
+    EXPECT_EQ (finished, done);
+    EXPECT_GE (readAll (done).getNumSamples(), 4 * barLength);
+
+    // Nothing else is left in the folder: no temporary file, nothing at the failed names.
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+    PracticeMixExport::onFinished = nullptr;
+}
