@@ -5,8 +5,9 @@
 # instruments), the brass soloed by its key there, a bookmark saved with Ctrl+N and its
 # description typed into the drawer, everything changed, then the bookmark recalled: the
 # fields, the speed and the mix come back (the strip names what is soloed and muted); and
-# the key list opened with F1. Screenshots go to the artifact folder; the bookmark on disk
-# and the player's log are checked.
+# the key list opened with F1, and the practice mix exported with Ctrl+E. Screenshots go to
+# the artifact folder; the bookmark on disk, the exported mix and the player's log are
+# checked.
 #
 #     first-hour.sh PATH/TO/Quintara PATH/TO/demo.qnt en|fr [ARTIFACT_FOLDER]
 set -euo pipefail
@@ -128,6 +129,28 @@ scenario() {
     sleep 0.5
     [ -z "$(visible Keys)" ] || fail "Escape did not close the key list"
 
+    # The practice mix of all that: Ctrl+E, a path typed into the chooser, Return. One
+    # pass of the loop at 80 %, with the brass soloed and the strings muted.
+    xdotool windowfocus --sync "$player" key ctrl+e
+    local chooser
+    chooser=$(find_window "Export the practice mix" 10)
+    [ -n "$chooser" ] || chooser=$(find_window "Exporter le mix de travail" 5)
+    [ -n "$chooser" ] || fail "Ctrl+E did not open the export chooser"
+    sleep 0.5
+    shoot "$chooser" "$artifacts/first-hour-$lang-8-export-chooser.png"
+    xdotool windowfocus --sync "$chooser"
+    xdotool mousemove --window "$chooser" 300 437 click 1
+    sleep 0.3
+    xdotool key ctrl+a type "$work/practice.flac"
+    # The first Return takes the typed path (the chooser moves to its folder), the second
+    # the file.
+    xdotool key Return
+    sleep 0.5
+    xdotool key Return
+    for _ in $(seq 1 150); do [ -f "$work/practice.flac" ] && break; sleep 0.2; done
+    [ -f "$work/practice.flac" ] || { cat "$work/player.log" >&2; fail "the practice mix was not written"; }
+    [ -z "$(visible "Practice Mix Export")" ] || fail "the export's window stayed open"
+
     quit_with_alt_f4 "$player" "$pid"
 }
 
@@ -164,7 +187,7 @@ ASOUND
 run_scenario_in_xvfb 1280x900x24 "$0"
 
 # The bookmark keeps the loop over bars 9 to 12, the speed and the mix.
-/usr/bin/python3 - "$work/bookmark.qntb" "$work/metadata.qntb" <<'PY'
+/usr/bin/python3 - "$work/bookmark.qntb" "$work/metadata.qntb" "$work/practice.flac" <<'PY'
 import sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 bars = {int(c.get("index")): int(c.get("sample")) for c in ET.parse(sys.argv[2]).getroot().find("BARS")}
@@ -196,5 +219,19 @@ for (section, name), value in wanted.items():
     if switch(section, name) != value:
         sys.exit(f"FAIL: the bookmark keeps {section} {name}={switch(section, name)!r}, not {value}")
 print(f"bookmark: loop {lower:.5f}..{upper:.5f} (bars 9 to 12), speed {state.get('SPEED')}, brass soloed, strings muted")
+
+# The practice mix exported from that state: one pass of bars 9 to 12 at 80 %, so 1.25
+# times as long, at the piece's rate, and not silent.
+import subprocess
+mix = sys.argv[3]
+frames = int(subprocess.check_output(["soxi", "-s", mix]).decode())
+rate = int(subprocess.check_output(["soxi", "-r", mix]).decode())
+expected = 1.25 * (bars[13] - bars[9])
+if abs(frames - expected) > 2:
+    sys.exit(f"FAIL: the practice mix has {frames} frames, not 1.25 x bars 9 to 12 ({expected:.0f})")
+peak = float(subprocess.run(["sox", mix, "-n", "stat"], capture_output=True, text=True).stderr.split("Maximum amplitude:")[1].split()[0])
+if peak < 0.01:
+    sys.exit(f"FAIL: the practice mix is silent (peak {peak})")
+print(f"practice mix: {frames} frames at {rate} Hz (1.25 x bars 9 to 12), peak {peak:.3f}")
 PY
 echo "first hour ($lang): loop typed, speed, mix and views, a bookmark saved and recalled"

@@ -18,6 +18,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 newer="A more recent version of Quintara is available."
 
+# Types TEXT into the box at X,Y of window WID, over what the box holds. Xvfb has no window
+# manager: a click does not move the keyboard to the window by itself, and letters typed
+# while another window has it are that window's keys (the "m" of an address would toggle
+# the store). The keyboard goes to the window first, then the click reaches the box.
+type_into() { # WID X Y TEXT
+    xdotool windowfocus --sync "$1"
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+    xdotool key ctrl+a type "$4"
+}
+
 scenario() {
     "$app" > "$work/first.log" 2>&1 &
     local pid=$!
@@ -50,11 +61,11 @@ scenario() {
     signup=$(find_window "Create Free Account" 10)
     [ -n "$signup" ] || fail "Create Account did not open the sign-up window"
     sleep 0.5
-    xdotool type "Lovelace"
-    xdotool mousemove --window "$signup" 325 139 click 1 type "Ada"
-    xdotool mousemove --window "$signup" 325 189 click 1 type "ada2@example.org"
-    xdotool mousemove --window "$signup" 325 239 click 1 type "pw9"
-    xdotool mousemove --window "$signup" 325 289 click 1 type "pw8"
+    xdotool windowfocus --sync "$signup" type "Lovelace"
+    type_into "$signup" 325 139 "Ada"
+    type_into "$signup" 325 189 "ada2@example.org"
+    type_into "$signup" 325 239 "pw9"
+    type_into "$signup" 325 289 "pw8"
     xdotool mousemove --window "$signup" 117 330 click 1
     sleep 0.5
     import -window root "$artifacts/store-sign-up.png"
@@ -69,7 +80,7 @@ scenario() {
     signup=$(find_window "Create Free Account" 10)
     [ -n "$signup" ] || fail "the sign-up window did not come back after the refusal"
     sleep 0.5
-    xdotool mousemove --window "$signup" 325 289 click 1 key ctrl+a type "pw9"
+    type_into "$signup" 325 289 "pw9"
     xdotool mousemove --window "$signup" 376 377 click 1
     for _ in $(seq 1 50); do [ -z "$(visible "Create Free Account")" ] && break; sleep 0.2; done
     [ -z "$(visible "Create Free Account")" ] || fail "the sign-up window stayed open"
@@ -97,17 +108,9 @@ scenario() {
     done
     shoot "$store" "$artifacts/store-catalogue.png"
 
-    # The login panel: email, password, the login button. Xvfb has no window manager: a
-    # click does not move the keyboard to the store window by itself, and letters typed
-    # while the player window still has it are the player's keys (the "m" of the address
-    # would hide the store). The keyboard goes to the store window first.
-    xdotool windowfocus --sync "$store"
-    xdotool mousemove --window "$store" 806 11 click 1
-    sleep 0.3
-    xdotool key ctrl+a type "ada@example.org"
-    xdotool mousemove --window "$store" 806 36 click 1
-    sleep 0.3
-    xdotool key ctrl+a type "pw"
+    # The login panel: email, password, the login button.
+    type_into "$store" 806 11 "ada@example.org"
+    type_into "$store" 806 36 "pw"
     xdotool mousemove --window "$store" 908 14 click 1
     sleep 1.5
     shoot "$store" "$artifacts/store-logged-in.png"
