@@ -1,5 +1,7 @@
 #include "audio/DecodingReader.h"
 
+#include "audio/AudioFileCheck.h"
+
 #include "audio/StoredSampleFormat.h"
 #include "core/StrictUtf8.h"
 
@@ -73,4 +75,29 @@ bool DecodingReader::readSamples (int* const* destChannels, int numDestChannels,
     }
 
     return true;
+}
+
+std::unique_ptr<DecodingReader> DecodingReader::openChecked (const juce::File& file, int storedSampleMode, juce::String& refusal)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    // The format is chosen by the file's extension. The stream is buffered: a reader asks
+    // for a block's worth at a time, which would otherwise be a system call each.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    refusal = AudioFileCheck::findUnreadableStructure (file);
+    if (refusal.isEmpty())
+        if (auto* format = formats.findFormatForFileExtension (file.getFileExtension()))
+            if (auto stream = file.createInputStream())
+                reader.reset (format->createReaderFor (new juce::BufferedInputStream (stream.release(), 65536, true), true));
+
+    if (reader == nullptr)
+        return nullptr;
+    const auto check = AudioFileCheck::check (file, *reader);
+    if (! check.accepted)
+    {
+        refusal = check.reason;
+        return nullptr;
+    }
+    return std::make_unique<DecodingReader> (std::move (reader), storedSampleMode, check.playableLength);
 }

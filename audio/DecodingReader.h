@@ -22,6 +22,12 @@ public:
 
     int getStoredSampleMode() const noexcept { return mode; }
 
+    /** A stem of a piece opened as the player opens it: the file's structure checked before
+        any reader sees it, its reader chosen by the extension over a buffered stream and
+        checked (AudioFileCheck), and decoded in the stored-sample mode. Null, with the
+        reason in refusal when the file was refused (empty when no format reads it). */
+    static std::unique_ptr<DecodingReader> openChecked (const juce::File& file, int storedSampleMode, juce::String& refusal);
+
     /** +12 dB over full scale: room for float stems that were mixed hot, not for 1e30. */
     static constexpr float maxFloatSample = 4.0f;
 

@@ -11,34 +11,13 @@ InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleM
     ownsChildren = false;
     trackNode = true;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    // The format is chosen by the file's extension. The stream is buffered: a track reads
-    // a block's worth at a time, which would otherwise be a system call each.
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    refusal = AudioFileCheck::findUnreadableStructure (audioFile);
-    if (refusal.isEmpty())
-        if (auto* format = formats.findFormatForFileExtension (audioFile.getFileExtension()))
-            if (auto stream = audioFile.createInputStream())
-                reader.reset (format->createReaderFor (new juce::BufferedInputStream (stream.release(), 65536, true), true));
-
-    if (reader != nullptr)
+    if (auto reader = DecodingReader::openChecked (audioFile, storedSampleMode, refusal))
     {
-        const auto check = AudioFileCheck::check (audioFile, *reader);
-        if (check.accepted)
-        {
-            fileSampleRate = reader->sampleRate;
-            readerSource = std::make_unique<juce::AudioFormatReaderSource> (
-                new DecodingReader (std::move (reader), storedSampleMode, check.playableLength), true);
-            readerSource->setLooping (false);
-            positionable = readerSource.get();
-            updateLength();
-        }
-        else
-        {
-            refusal = check.reason;
-        }
+        fileSampleRate = reader->sampleRate;
+        readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+        readerSource->setLooping (false);
+        positionable = readerSource.get();
+        updateLength();
     }
 
     presence = true;
