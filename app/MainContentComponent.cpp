@@ -62,6 +62,8 @@ MainContentComponent::MainContentComponent() : engine (InstrumentPlayer::getInst
 MainContentComponent::~MainContentComponent()
 {
     stopTimer();
+    // An export still running renders the player's piece: it goes first.
+    PracticeMixExport::cancelAndWait();
     storeWindows.reset();
     if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating())
         loader->removeChangeListener (this);
@@ -228,7 +230,11 @@ void MainContentComponent::setUp()
     for (auto* held : { labelledNextBar.get(), labelledPreviousBar.get(), labelledRewind.get(), labelledFastForward.get() })
         held->setOverColour (juce::Colour (captionColour));
 
-    storeWindows = std::make_unique<StoreWindows> ([] (const juce::KeyPress& key) { return CommandTable::getInstance()->keyPressed (key, nullptr); });
+    // The store windows answer the playing keys, the store's and the windows' (not the
+    // bars, the loop or the bookmarks, which act on what they do not show).
+    storeWindows = std::make_unique<StoreWindows> ([] (const juce::KeyPress& key) {
+        return CommandTable::getInstance()->keyPressed (key, nullptr, CommandTable::answersInStoreWindows);
+    });
 
     // No device is not an error: the window works and stays silent. A device that does
     // not play is told above the strip (checkOutput).

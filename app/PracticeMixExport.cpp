@@ -109,15 +109,22 @@ MixRenderer::Result PracticeMixExport::renderNow (const Job& job, const juce::Fi
     auto engine = makeEngine (job, error);
     if (engine == nullptr)
         return { 0, false, "load" };
-    auto writer = MixRenderer::createWriter (output, engine->getPieceSampleRate(), 24, error);
+    std::shared_ptr<std::atomic<bool>> writeFailed;
+    auto writer = MixRenderer::createWriter (output, engine->getPieceSampleRate(), 24, error, writeFailed);
     if (writer == nullptr)
         return { 0, false, "open" };
     auto result = MixRenderer::render (*engine, settingsFor (job, *engine), *writer);
     writer.reset();
     engine.reset();
-    if (result.error.isEmpty() && ! result.cancelled && ! MixRenderer::holdsFrames (output, result.frames))
-        result.error = "short";
+    if (result.error.isEmpty() && ! result.cancelled && (writeFailed->load() || ! MixRenderer::holdsFrames (output, result.frames)))
+        result.error = "write";
     return result;
+}
+
+void PracticeMixExport::cancelAndWait()
+{
+    // The destructor stops the thread and removes the unfinished file.
+    delete current;
 }
 
 void PracticeMixExport::start (const Job& job, const juce::File& output)
@@ -157,7 +164,7 @@ PracticeMixExport::PracticeMixExport (const Job& j, const juce::File& file)
     engine = makeEngine (job, error);
     temporary = std::make_unique<juce::TemporaryFile> (output);
     if (engine != nullptr)
-        writer = MixRenderer::createWriter (temporary->getFile(), engine->getPieceSampleRate(), 24, error);
+        writer = MixRenderer::createWriter (temporary->getFile(), engine->getPieceSampleRate(), 24, error, writeFailed);
     if (engine == nullptr || writer == nullptr)
     {
         failure = error.isNotEmpty() ? error : output.getFullPathName();
@@ -214,7 +221,9 @@ void PracticeMixExport::finish()
     juce::String error;
     if (result.cancelled)
         error = {};
-    else if (result.error.isNotEmpty() || ! MixRenderer::holdsFrames (temporary->getFile(), result.frames))
+    else if (result.error == "open")
+        error = getCaption ("EXPORT_CANNOT_START").replace ("%s", output.getFullPathName()) + "\n" + failure;
+    else if (result.error.isNotEmpty() || writeFailed->load() || ! MixRenderer::holdsFrames (temporary->getFile(), result.frames))
         error = getCaption ("EXPORT_FAILED").replace ("%s", output.getFullPathName());
     else if (! temporary->overwriteTargetFileWithTemporary())
         error = getCaption ("EXPORT_FAILED").replace ("%s", output.getFullPathName());

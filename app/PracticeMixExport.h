@@ -15,8 +15,8 @@
     offline into a WAV, FLAC or Ogg file at the piece's own rate, through the renderer that
     quintara-render uses.
 
-    The player's state is taken when the export starts, so changes made meanwhile do not
-    reach the file. A second engine, whose tracks stay out of the catalogue, is built and
+    The player's state is taken when the user asks for the export (before the file is
+    chosen), so changes made meanwhile do not reach the file. A second engine, whose tracks stay out of the catalogue, is built and
     deleted on the message thread and renders on a worker thread of low priority, while
     the player keeps playing. A window shows the progress and offers Cancel. The file is
     written under a temporary name beside the chosen one and takes the chosen name only
@@ -56,6 +56,9 @@ public:
     /** Starts exporting to the file (whose extension was checked). */
     static void start (const Job& job, const juce::File& output);
     static bool isRunning() noexcept { return current != nullptr; }
+    /** Stops an export that runs and waits for its thread: nothing is written and no one
+        is told. The player window calls it before it goes. */
+    static void cancelAndWait();
     static PracticeMixExport* getCurrent() noexcept { return current; }
 
     /** Builds the engine for the job, renders it into the file and deletes the engine: the
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<PlaybackEngine> engine;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::shared_ptr<std::atomic<bool>> writeFailed = std::make_shared<std::atomic<bool>> (false);
     MixRenderer::Result result;
     juce::String failure;
     std::atomic<double> progress { 0.0 };

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleMode)
-    : AudioController ({}, 0), file (audioFile)
+InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleMode, bool joinsPlayerMix)
+    : AudioController ({}, 0), file (audioFile), storedMode (storedSampleMode)
 {
     ownsChildren = false;
     trackNode = true;
@@ -21,7 +21,8 @@ InstrumentTrack::InstrumentTrack (const juce::File& audioFile, int storedSampleM
     }
 
     presence = true;
-    AudioController::clearAnySolo();
+    if (joinsPlayerMix)
+        AudioController::clearAnySolo();
 }
 
 InstrumentTrack::~InstrumentTrack()

@@ -38,8 +38,10 @@ public:
         paused = 5
     };
 
-    /** Opens and checks the file; storedSampleMode is the piece's "EncryptionType". */
-    InstrumentTrack (const juce::File& audioFile, int storedSampleMode = 1);
+    /** Opens and checks the file; storedSampleMode is the piece's "EncryptionType". A track
+        of the player's mix starts unsoloed (the any-solo value is cleared); one that stays
+        out of the catalogue (a render of a snapshot) leaves the player's solo alone. */
+    InstrumentTrack (const juce::File& audioFile, int storedSampleMode = 1, bool joinsPlayerMix = true);
     ~InstrumentTrack() override;
 
     /** Prepares for the device: its rate, the block size the margins count in, the
@@ -69,6 +71,8 @@ public:
     /** Why the file was refused; empty when it plays or when no format reads it. */
     const juce::String& getRefusal() const noexcept { return refusal; }
     const juce::File& getFile() const noexcept { return file; }
+    /** The piece's stored-sample mode the file is read in. */
+    int getStoredSampleMode() const noexcept { return storedMode; }
 
     /** Moves to the position; false (and ended) within three blocks of the end. */
     bool seekTo (juce::int64 newPosition);
@@ -113,6 +117,7 @@ private:
     juce::int64 deviceToPiece (juce::int64 deviceSamples) const noexcept;
 
     juce::File file;
+    int storedMode = 1;
     juce::String refusal;
     float smoothedLeft = 0.0f, smoothedRight = 0.0f, peak = -1.0f;
     float lastGain = 1.0f;

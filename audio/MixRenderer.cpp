@@ -26,17 +26,22 @@ MixRenderer::Result MixRenderer::render (PlaybackEngine& engine, const Settings&
         return n;
     };
 
-    // The start is sought with the engine's own seek before play; those blocks are not
-    // part of the output.
-    if (settings.start >= 0)
-        engine.requestSeek (settings.start, true, true);
-    if (settings.start >= 0 || settings.settleBeforePlaying)
-        for (int i = 0; i < 64 && (i == 0 || engine.getFadeState() != 0); ++i)
-            renderBlock();
-
-    engine.setTargetDb (settings.volumeDb);
+    // The start is sought with the engine's own seek before play, and the stretcher
+    // switched to the speed; those blocks are not part of the output.
     engine.setTempoPercent (settings.speedPercent);
     engine.requestStretching (settings.speedPercent);
+    const bool stretching = std::abs (settings.speedPercent) > TempoStretcher::passThroughLimitPercent;
+    if (settings.start >= 0)
+        engine.requestSeek (settings.start, true, true);
+    auto switching = [&engine, stretching] {
+        const auto* stretcher = engine.getStretcher();
+        return stretcher != nullptr && (stretcher->isActive() != stretching || stretcher->getFadeState() != 0);
+    };
+    if (settings.start >= 0 || settings.settleBeforePlaying || stretching)
+        for (int i = 0; i < maxSettleBlocks && (i == 0 || engine.getFadeState() != 0 || switching()); ++i)
+            renderBlock();
+
+    engine.settleVolume (settings.volumeDb);
 
     const auto rate = settings.sampleRate;
     const auto startPosition = settings.start >= 0 ? settings.start : engine.getPosition();
@@ -54,6 +59,13 @@ MixRenderer::Result MixRenderer::render (PlaybackEngine& engine, const Settings&
                               : passFrames (engine.getLength() - startPosition, engine.getPieceSampleRate(), rate, settings.speedPercent);
 
     bool started = false;
+    // One pass: the sound comes out a little after play (its fade's silent blocks, the
+    // stretcher's delay); the pass is made that much longer, so it ends where the range
+    // ends.
+    const bool onePass = settings.end >= 0 && settings.seconds < 0.0;
+    bool sounding = ! onePass;
+    const auto passLimit = limit;
+    const auto maxLead = (juce::int64) rate;
     engine.play();
     while (result.frames < limit)
     {
@@ -64,6 +76,14 @@ MixRenderer::Result MixRenderer::render (PlaybackEngine& engine, const Settings&
             hooks.afterBlock (n);
 
         const int count = (int) juce::jmin ((juce::int64) n, limit - result.frames);
+        if (! sounding)
+        {
+            int first = 0;
+            while (first < count && block.getSample (0, first) == 0.0f && block.getSample (1, first) == 0.0f)
+                ++first;
+            sounding = first < count || result.frames + count >= maxLead;
+            limit = passLimit + juce::jmin (maxLead, result.frames + first);
+        }
         if (! writer.writeFromAudioSampleBuffer (block, 0, count))
         {
             result.error = "write";
@@ -99,9 +119,42 @@ const juce::StringArray& MixRenderer::extensions()
     return list;
 }
 
-std::unique_ptr<juce::AudioFormatWriter> MixRenderer::createWriter (const juce::File& file, double sampleRate, int wavBits,
-                                                                    juce::String& error)
+namespace
 {
+/** A file stream that remembers a failed write or flush, its last flush included. */
+class CheckedFileStream : public juce::FileOutputStream
+{
+public:
+    CheckedFileStream (const juce::File& file, std::shared_ptr<std::atomic<bool>> failedFlag)
+        : juce::FileOutputStream (file), failed (std::move (failedFlag))
+    {
+    }
+    ~CheckedFileStream() override { flush(); }
+
+    bool write (const void* data, size_t size) override
+    {
+        const bool ok = juce::FileOutputStream::write (data, size);
+        if (! ok || getStatus().failed())
+            failed->store (true);
+        return ok;
+    }
+    void flush() override
+    {
+        juce::FileOutputStream::flush();
+        if (getStatus().failed())
+            failed->store (true);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> failed;
+};
+} // namespace
+
+std::unique_ptr<juce::AudioFormatWriter> MixRenderer::createWriter (const juce::File& file, double sampleRate, int wavBits,
+                                                                    juce::String& error,
+                                                                    std::shared_ptr<std::atomic<bool>>& writeFailed)
+{
+    writeFailed = std::make_shared<std::atomic<bool>> (false);
     const auto extension = file.getFileExtension().toLowerCase();
     std::unique_ptr<juce::AudioFormat> format;
     int bits = 24, quality = 0;
@@ -124,7 +177,7 @@ std::unique_ptr<juce::AudioFormatWriter> MixRenderer::createWriter (const juce::
         return nullptr;
     }
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    auto stream = std::make_unique<CheckedFileStream> (file, writeFailed);
     // A file that is there already is written over, not appended to.
     if (stream->openedOk() && (! stream->setPosition (0) || stream->truncate().failed()))
     {

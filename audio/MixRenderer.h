@@ -4,7 +4,9 @@
 
 #include "audio/PlaybackEngine.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** Renders a loaded engine offline into an audio file, block by block as a device would
@@ -29,7 +31,9 @@ public:
             below 0 the engine's own position (the start, or what a bookmark sought). */
         juce::int64 start = -1;
         /** One pass up to here, in piece samples (the end of a loop range); below 0, up to
-            the end of the piece. */
+            the end of the piece. The pass is as long as the range at the speed, plus the
+            silence before the first sound (play's fade and the stretcher's delay, up to a
+            second). */
         juce::int64 end = -1;
         /** Exactly this many seconds of output instead (the engine's loop may repeat). */
         double seconds = -1.0;
@@ -60,15 +64,21 @@ public:
     static Result render (PlaybackEngine& engine, const Settings& settings, juce::AudioFormatWriter& writer,
                           const Hooks& hooks = {});
 
+    /** The most blocks rendered before play while a seek or the stretcher settles. */
+    static constexpr int maxSettleBlocks = 128;
+
     /** The output frames of one pass from start to end at a speed: the stretcher plays
         faster or slower only beyond its pass-through limit. */
     static juce::int64 passFrames (juce::int64 pieceSamples, double pieceRate, double outputRate, int speedPercent);
 
     /** A writer for the file, chosen by its extension: ".wav" (PCM of wavBits bits, or
         32-bit float), ".flac" (24-bit) or ".ogg" (Vorbis, quality 0.6), stereo at the rate.
-        Null with the reason in error otherwise. The writer owns the stream. */
+        Null with the reason in error otherwise. The writer owns the stream; writeFailed
+        becomes true when any write or flush of it failed, the last one (when the writer
+        is deleted) included: JUCE's writers do not all report them. */
     static std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate, int wavBits,
-                                                                  juce::String& error);
+                                                                  juce::String& error,
+                                                                  std::shared_ptr<std::atomic<bool>>& writeFailed);
     /** True when the file reads back as audio of exactly that many frames: a write that
         failed at the end (a full disk) leaves a file that does not. */
     static bool holdsFrames (const juce::File& file, juce::int64 frames);

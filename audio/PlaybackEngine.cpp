@@ -494,7 +494,7 @@ PlaybackEngine::LoadReport PlaybackEngine::loadFolder (const juce::File& audioFo
     {
         report.totalBytes += file.getSize();
 
-        auto track = std::make_unique<InstrumentTrack> (file, settings.storedSampleMode);
+        auto track = std::make_unique<InstrumentTrack> (file, settings.storedSampleMode, ! detachedGains.has_value());
         if (track->getRefusal().isNotEmpty())
         {
             const auto line = file.getFileName() + ": " + track->getRefusal();
@@ -590,6 +590,14 @@ void PlaybackEngine::setTargetDb (float decibels) noexcept
 {
     if (std::isfinite (decibels))
         targetDb.store (decibels);
+}
+
+void PlaybackEngine::settleVolume (float decibels) noexcept
+{
+    if (! std::isfinite (decibels))
+        return;
+    targetDb.store (decibels);
+    currentDb = decibels;
 }
 
 void PlaybackEngine::setTempoPercent (int percent)

@@ -151,6 +151,9 @@ public:
     /** Clears the wind and tells whether it was winding. */
     bool stopWinding() noexcept { return wind.exchange (0) != 0; }
     void setTargetDb (float decibels) noexcept;
+    /** Offline rendering, before the first block that plays, on the rendering thread: the
+        master volume is at decibels at once instead of gliding there from 0 dB. */
+    void settleVolume (float decibels) noexcept;
     /** The speed knob's value in percent; and the knob let go at percent. */
     void setTempoPercent (int percent);
     void requestStretching (int percent);

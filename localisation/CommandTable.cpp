@@ -26,7 +26,8 @@ std::vector<CommandTable::Command> makeTable()
         { C::playPause, "KEYS_GROUP_PLAYING", "KEY_PLAY_PAUSE", { key (Key::spaceKey), key (Key::playKey) } },
         { C::volumeUp, "KEYS_GROUP_PLAYING", "KEY_VOLUME_UP", { key (Key::upKey, ctrl) } },
         { C::volumeDown, "KEYS_GROUP_PLAYING", "KEY_VOLUME_DOWN", { key (Key::downKey, ctrl) } },
-        { C::speedUp, "KEYS_GROUP_PLAYING", "KEY_SPEED_UP", { key ('=', ctrl) } },
+        // "=" is shifted on some layouts (a German keyboard's Shift+0), "+" on others.
+        { C::speedUp, "KEYS_GROUP_PLAYING", "KEY_SPEED_UP", { key ('=', ctrl), key ('=', ctrl | shift), key ('+', ctrl), key ('+', ctrl | shift) } },
         { C::speedDown, "KEYS_GROUP_PLAYING", "KEY_SPEED_DOWN", { key ('-', ctrl) } },
         { C::exportMix, "KEYS_GROUP_PLAYING", "KEY_EXPORT_MIX", { key ('E', ctrl) } },
 
@@ -129,7 +130,10 @@ const CommandTable::Command* CommandTable::find (juce::CommandID id)
 
 void CommandTable::bind (Id id, const void* owner, std::function<void()> perform, std::function<bool()> isActive)
 {
-    bindings.erase (std::remove_if (bindings.begin(), bindings.end(), [id] (const Binding& b) { return b.id == id; }), bindings.end());
+    // The latest binding acts; an earlier owner's comes back when the later one unbinds.
+    bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                    [id, owner] (const Binding& b) { return b.id == id && b.owner == owner; }),
+                    bindings.end());
     bindings.push_back ({ id, owner, std::move (perform), std::move (isActive) });
 }
 
@@ -141,9 +145,9 @@ void CommandTable::unbind (const void* owner)
 
 const CommandTable::Binding* CommandTable::bindingFor (juce::CommandID id) const
 {
-    for (const auto& binding : bindings)
-        if (binding.id == id)
-            return &binding;
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+        if (it->id == id)
+            return &*it;
     return nullptr;
 }
 
@@ -169,7 +173,44 @@ bool CommandTable::keysBelongToTextEntry (const juce::KeyPress& key)
     return ! key.isKeyCode (juce::KeyPress::tabKey) && key != juce::KeyPress (juce::KeyPress::F4Key, juce::ModifierKeys::altModifier, 0);
 }
 
+bool CommandTable::repeats (Id id)
+{
+    switch (id)
+    {
+        case volumeUp: case volumeDown: case speedUp: case speedDown: case nextBar: case previousBar:
+        case rangeLater: case rangeEarlier: case fromLater: case fromEarlier: case toLater: case toEarlier:
+        case nextBookmark: case previousBookmark:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CommandTable::answersInStoreWindows (Id id)
+{
+    switch (id)
+    {
+        case playPause: case volumeUp: case volumeDown: case speedUp: case speedDown: case store: case orchestra:
+        case keyList: case quit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CommandTable::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    if (! isKeyDown)
+        heldKey = {};
+    return false;
+}
+
 bool CommandTable::keyPressed (const juce::KeyPress& pressed, juce::Component* origin)
+{
+    return keyPressed (pressed, origin, {});
+}
+
+bool CommandTable::keyPressed (const juce::KeyPress& pressed, juce::Component* origin, const std::function<bool (Id)>& allowed)
 {
     // A text box that has the keyboard keeps every key: one it does not take (Alt+5, say)
     // goes nowhere rather than to a command.
@@ -180,10 +221,21 @@ bool CommandTable::keyPressed (const juce::KeyPress& pressed, juce::Component* o
     auto* mappings = manager.getKeyMappings();
     const juce::ScopedValueSetter<juce::Component*> originDuringKey (currentOrigin, origin);
 
-    const auto tryKey = [this, mappings, origin] (const juce::KeyPress& k) {
+    const auto tryKey = [this, mappings, origin, &allowed] (const juce::KeyPress& k) {
         const auto id = mappings->findCommandForKeyPress (k);
-        if (id == 0 || ! canRun ((Id) id))
+        if (id == 0 || (allowed && ! allowed ((Id) id)) || ! canRun ((Id) id))
             return false;
+        const auto now = juce::Time::getMillisecondCounter();
+        if (! repeats ((Id) id))
+        {
+            // A held key's repeats: taken, and nothing done.
+            const bool repeat = k == heldKey && origin == heldKeyOrigin && now - heldKeyPressedAt < repeatWindowMs;
+            heldKey = k;
+            heldKeyOrigin = origin;
+            heldKeyPressedAt = now;
+            if (repeat)
+                return true;
+        }
         juce::ApplicationCommandTarget::InvocationInfo info (id);
         info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress;
         info.keyPress = k;

@@ -86,15 +86,26 @@ public:
     static const Command* find (juce::CommandID);
 
     /** Gives a command its action, and optionally when it can run (a command that cannot
-        leaves its key to whatever else takes it). A later binding replaces an earlier one;
-        unbind removes every binding of an owner. */
+        leaves its key to whatever else takes it). The latest binding of a command acts;
+        unbind removes every binding of an owner, and the one before comes back. */
     void bind (Id, const void* owner, std::function<void()> perform, std::function<bool()> isActive = {});
     void unbind (const void* owner);
 
     /** The one entry for keys: true when a command took the key. A text box that can be
-        typed into keeps every key but Tab and Alt+F4 while it has the keyboard. */
+        typed into keeps every key but Tab and Alt+F4 while it has the keyboard. A key held
+        down repeats only the commands that step (bars, volume, speed, the loop's bounds,
+        bookmarks): the others act once per press. */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-    using juce::KeyListener::keyStateChanged;
+    /** The same, for the commands that allowed accepts only. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin, const std::function<bool (Id)>& allowed);
+    /** A key released: the next press of the held key acts again. */
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
+
+    /** Whether a held key repeats the command. */
+    static bool repeats (Id);
+    /** The commands the store windows answer besides their own keys: playing, the store,
+        the orchestra window, the key list and quitting. */
+    static bool answersInStoreWindows (Id);
 
     /** Runs a command as its key would; false when it is unbound or cannot run. */
     bool invoke (Id);
@@ -142,4 +153,11 @@ private:
     SectionShortcuts sectionShortcuts;
     std::vector<Binding> bindings;
     juce::Component* currentOrigin = nullptr;
+    /** The last key that ran a command that does not repeat, and when (ms): its auto-repeats
+        are swallowed until it is released. */
+    juce::KeyPress heldKey;
+    juce::Component* heldKeyOrigin = nullptr;
+    juce::uint32 heldKeyPressedAt = 0;
+    /** Longer than the X server's delay before it repeats a held key (660 ms by default). */
+    static constexpr juce::uint32 repeatWindowMs = 1000;
 };

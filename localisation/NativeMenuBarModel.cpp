@@ -125,7 +125,13 @@ void NativeMenuBarModel::showMenu (juce::Component* target)
     menu.addSeparator();
     juce::PopupMenu::MenuItemIterator it (applicationItems);
     while (it.next())
-        menu.addItem (it.getItem());
+    {
+        auto item = it.getItem();
+        // The export needs a piece open and no export running.
+        if (item.itemID == exportId)
+            item.isEnabled = CommandTable::getInstance()->canRun (CommandTable::exportMix);
+        menu.addItem (item);
+    }
 
     auto options = juce::PopupMenu::Options();
     if (target != nullptr)
@@ -137,6 +143,6 @@ void NativeMenuBarModel::chosenFromWindowMenu (int result)
 {
     if (result <= 0)
         return;
-    // The tutorials' ids (1 to 7) and the application items' (12 to 17) never meet.
+    // The tutorials' ids (1 to 7) and the application items' (12 to 19) never meet.
     menuItemSelected (result, result < englishId ? 0 : -1);
 }

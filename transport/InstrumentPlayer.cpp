@@ -28,6 +28,28 @@ InstrumentPlayer::InstrumentPlayer()
     positionSlider.addListener (this);
     addAndMakeVisible (positionSlider);
 
+    // A click goes to its bar's start (while no fade runs, as the slider's moves); a drag
+    // loops the bars it covers, switching the loop on.
+    overview.onSeek = [this] (juce::int64 position) {
+        if (getFadeState() == 0)
+            engine.requestSeek (position, false);
+    };
+    overview.onLoopDrag = [this] (int from, int to) {
+        if (! rangeSlider.isEnabled())
+            toggleLoop();
+        if (from >= toField.getValue())
+        {
+            toField.setValue (to, true);
+            fromField.setValue (from, true);
+        }
+        else
+        {
+            fromField.setValue (from, true);
+            toField.setValue (to, true);
+        }
+    };
+    addAndMakeVisible (overview);
+
     for (auto* label : { &timeLabel, &barLabel, &separatorLabel })
     {
         label->setColour (juce::Label::textColourId, juce::Colour (0xFF131313));
@@ -120,12 +142,14 @@ void InstrumentPlayer::deleteInstance()
 //==============================================================================
 void InstrumentPlayer::engineUnloaded()
 {
+    overview.pieceUnloaded();
     positionSlider.setEnabled (false);
     resetLabels();
 }
 
 void InstrumentPlayer::engineFolderLoaded()
 {
+    overview.pieceLoaded();
     resetLabels();
     positionSlider.setEnabled (engine.getNumTracks() > 0);
     startTimer (timerPeriodMs);
@@ -410,6 +434,7 @@ void InstrumentPlayer::resized()
     separatorLabel.setBounds (timeLabel.getRight() - 5, 0, 20, 13);
     barLabel.setBounds (separatorLabel.getRight() - 10, 0, (int) (0.3 * w), 13);
     positionSlider.setBounds (10, 13, w - 20, 20);
+    overview.setBounds (positionSlider.getBounds());
     fromField.setBounds (w - 210, 0, 110, 13);
     toField.setBounds (w - 100, 0, 90, 13);
     rangeSlider.setBounds (10, 27, w - 20, 34);

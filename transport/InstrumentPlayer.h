@@ -6,6 +6,7 @@
 #include "audio/PlaybackEngine.h"
 #include "transport/NumberDraggable.h"
 #include "transport/PlayerRangeSlider.h"
+#include "transport/PositionOverview.h"
 
 /** The player: the strip above the transport buttons (time, bar, position slider, loop
     range and its FROM and TO fields) and the owner of the playback engine, to which it
@@ -77,6 +78,7 @@ public:
     /** Shows what is soloed and muted; the timer calls it. */
     void updateMixStatus();
     juce::Slider& getPositionSlider() noexcept { return positionSlider; }
+    PositionOverview& getOverview() noexcept { return overview; }
 
     static juce::String timeText (juce::int64 position, int sampleRate);
     static juce::String barText (int barNumber);
@@ -138,6 +140,8 @@ private:
 
     PlayerLookAndFeel lookAndFeel;
     juce::Slider positionSlider;
+    /** Over the position slider: the waveform, the bars and the loop; takes its clicks. */
+    PositionOverview overview { engine };
     juce::Label timeLabel, barLabel, separatorLabel, mixStatusLabel;
     PlayerRangeSlider rangeSlider;
     NumberDraggable fromField, toField;

@@ -4,9 +4,9 @@
 
 /** The views window: a borderless 1034 × 822 desktop window holding the stage view and
     the mixer view on top of each other (one visible at rest), painted through OpenGL when
-    the display offers it and with the normal renderer otherwise. Its keys are the player's
-    (the player window adds the command table as its key listener, where Tab switches the
-    views); the background drags the window.
+    the display offers it and with the normal renderer otherwise. Its keys are the player's:
+    the window hands them to the command table, where it binds Tab to switch the views. The
+    background drags the window.
 
     One per process; created hidden by the player window, which shows and hides it.
     Message thread (an attached OpenGL context paints on its own thread, under the

@@ -76,8 +76,13 @@ TEST (MainContentComponent, TheButtonsFollowTheOpenPiece)
     auto* commands = CommandTable::getInstance();
     EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), window));
     EXPECT_FALSE (window->isPlayButtonShown());
+    // Held down, Space repeats: the repeats are taken and do nothing.
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), window));
+    EXPECT_FALSE (window->isPlayButtonShown());
+    commands->keyStateChanged (false, window);
     EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), window));
     EXPECT_TRUE (window->isPlayButtonShown());
+    commands->keyStateChanged (false, window);
 
     // The wind buttons double the speed from ±4.
     auto* player = InstrumentPlayer::getInstance();
@@ -91,17 +96,24 @@ TEST (MainContentComponent, TheButtonsFollowTheOpenPiece)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (player->getWind(), -4);
 
-    // A held key repeats the press many times: the speed stops doubling at 256 (an int
-    // would overflow after 29 presses).
+    // A held key presses once; pressed again and again, the speed stops doubling at 256
+    // (an int would overflow after 29 presses).
+    const juce::KeyPress forward (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE (commands->keyPressed (forward, window));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (player->getWind(), 4);
     for (int i = 0; i < 40; ++i)
     {
-        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::ctrlModifier, 0), window));
+        commands->keyStateChanged (false, window);
+        EXPECT_TRUE (commands->keyPressed (forward, window));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (player->getWind(), 256);
     for (int i = 0; i < 40; ++i)
     {
+        commands->keyStateChanged (false, window);
         EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::ctrlModifier, 0), window));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
@@ -219,6 +231,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
     {
         commands->getSectionShortcuts().currentLayout = [layout = step.layout] { return *layout; };
         EXPECT_TRUE (commands->keyPressed (juce::KeyPress (step.keyCode), window)) << step.keyCode;
+        commands->keyStateChanged (false, window);
         EXPECT_EQ (harps->isSolo(), step.harpsSoloed) << step.keyCode;
         EXPECT_EQ (manager->getCurrentBookmark().name, step.bookmark) << step.keyCode;
     }
@@ -239,16 +252,22 @@ TEST (MainContentComponent, EveryPlayerKeyAnswersInTheViewsWindow)
     auto* views = ControllerWindowsContainer::getInstance();
     auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
     auto* commands = CommandTable::getInstance();
+    // Each key pressed and let go in the views window.
+    auto press = [commands, views] (const juce::KeyPress& key) {
+        const bool taken = commands->keyPressed (key, views);
+        commands->keyStateChanged (false, views);
+        return taken;
+    };
 
     ASSERT_FALSE (player->getRangeSlider().isEnabled());
-    EXPECT_TRUE (commands->keyPressed (juce::KeyPress ('l'), views));
+    EXPECT_TRUE (press (juce::KeyPress ('l')));
     EXPECT_TRUE (player->getRangeSlider().isEnabled());
 
     const int from = player->getFromField().getValue();
-    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0), views));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_EQ (player->getFromField().getValue(), from + 1);
 
-    EXPECT_TRUE (commands->keyPressed (juce::KeyPress ('d'), views));
+    EXPECT_TRUE (press (juce::KeyPress ('d')));
     for (int i = 0; i < 100 && window->getDrawerOpenness() < 1.0f; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (15);
     EXPECT_GE (window->getDrawerOpenness(), 1.0f);
@@ -260,7 +279,7 @@ TEST (MainContentComponent, EveryPlayerKeyAnswersInTheViewsWindow)
         void buttonClicked (juce::Button*) override { ++count; }
     } clicks;
     window->nextBarButton.addListener (&clicks);
-    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::rightKey), views));
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::rightKey)));
     pump();
     EXPECT_EQ (clicks.count, 1);
     window->nextBarButton.removeListener (&clicks);
@@ -268,12 +287,18 @@ TEST (MainContentComponent, EveryPlayerKeyAnswersInTheViewsWindow)
     // Keys nothing takes stay unconsumed. Tab switches the stage view in the views window
     // only: in the player window it is left to the window system.
     EXPECT_FALSE (commands->keyPressed (juce::KeyPress ('q'), views));
-    EXPECT_TRUE (commands->canRun (CommandTable::keyList)); // F1, from either window
+
+    // The store windows answer the playing keys and the windows', not the others.
+    EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::ctrlModifier, 0), nullptr,
+                                       CommandTable::answersInStoreWindows));
+    EXPECT_FALSE (commands->keyPressed (juce::KeyPress ('l'), nullptr, CommandTable::answersInStoreWindows));
+    EXPECT_FALSE (commands->keyPressed (juce::KeyPress ('5'), nullptr, CommandTable::answersInStoreWindows));
     const bool stageWanted = VisualisationWindow::isStageWanted();
     EXPECT_FALSE (commands->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), window));
     EXPECT_EQ (VisualisationWindow::isStageWanted(), stageWanted);
     EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), views));
     EXPECT_NE (VisualisationWindow::isStageWanted(), stageWanted);
+    commands->keyStateChanged (false, views);
     EXPECT_TRUE (commands->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), views));
     EXPECT_EQ (VisualisationWindow::isStageWanted(), stageWanted);
 

@@ -140,12 +140,28 @@ TEST (PracticeMixExport, WritesWhatTheRenderToolWritesWithTheSameSettings)
     result = PracticeMixExport::renderNow (w.job (-20, 0.0f), exported.getFile(), error);
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
     const auto pass = readAll (exported.getFile());
-    EXPECT_NEAR ((double) pass.getNumSamples(), 1.25 * 2.0 * (double) barLength, 1.0);
-    const auto seconds = ((double) pass.getNumSamples() + 0.5) / rate;
-    ASSERT_EQ (w.renderTool (rendered.getFile(), { "--speed", "-20", "--mute", "SECTION_STRINGS", "--start-bar", "1",
-                                                   "--seconds", juce::String (seconds, 9) }),
-               0);
+    // 1.25 times the range, and the little silence before the sound starts (play's fade).
+    EXPECT_GE (pass.getNumSamples(), (int) (1.25 * 2.0 * (double) barLength));
+    EXPECT_LE (pass.getNumSamples(), (int) (1.25 * 2.0 * (double) barLength + 0.3 * rate));
+    ASSERT_EQ (w.renderTool (rendered.getFile(), { "--speed", "-20", "--mute", "SECTION_STRINGS", "--loop", "1", "3", "--once" }), 0);
     EXPECT_EQ (differences (pass, readAll (rendered.getFile())), 0);
+
+    // The sound starts within the first 0.3 s, and the pass ends with the range's end, not
+    // in silence: a pass as long as the range alone would lose its last blocks to the
+    // silence before the sound.
+    const int fifty = (int) (0.05 * rate);
+    EXPECT_GT (pass.getMagnitude (0, (int) (0.3 * rate)), 0.05f);
+    EXPECT_GT (pass.getMagnitude (pass.getNumSamples() - fifty, fifty), 0.05f);
+    // And at the master volume from its first block: -6 dB, not 0 dB gliding down.
+    engine.setLoopEnabled (false);
+    result = PracticeMixExport::renderNow (w.job (0, -6.0f), exported.getFile(), error);
+    const auto quiet = readAll (exported.getFile());
+    result = PracticeMixExport::renderNow (w.job (0, 0.0f), exported.getFile(), error);
+    const auto full = readAll (exported.getFile());
+    ASSERT_EQ (quiet.getNumSamples(), full.getNumSamples());
+    const int start = (int) (0.3 * rate); // after play's fade-in
+    const auto ratio = quiet.getMagnitude (0, start, fifty) / full.getMagnitude (0, start, fifty);
+    EXPECT_NEAR (ratio, std::pow (10.0f, -6.0f / PlaybackEngine::masterGainDivisor), 0.02f);
 }
 
 // The chooser proposes the piece's name in the music folder; a file of another kind is
@@ -176,10 +192,16 @@ TEST (PracticeMixExport, TheChosenFileIsWrittenWholeOrNotAtAll)
     EXPECT_TRUE (dialogs.asked[1].contains (".wav, .flac, .ogg")) << dialogs.asked[1];
     EXPECT_FALSE (PracticeMixExport::isRunning());
 
-    // Cancelled at once.
+    // Cancelled at once. The player's solo stays on while the export's own tracks are
+    // there: they are not the player's.
+    for (auto* section : InstrumentMapper::getInstance()->getSections())
+        if (section->getName() == "SECTION_WOODWINDS")
+            section->setSolo (true);
+    ASSERT_TRUE (AudioController::isAnySolo());
     const auto cancelled = folder.getChildFile ("cancelled.flac");
     PracticeMixExport::start (w.job (0, 0.0f), cancelled);
     ASSERT_TRUE (PracticeMixExport::isRunning());
+    EXPECT_TRUE (AudioController::isAnySolo());
     PracticeMixExport::getCurrent()->cancel();
     waitForEnd (1);
     EXPECT_EQ (finished, juce::File());
@@ -202,6 +224,14 @@ TEST (PracticeMixExport, TheChosenFileIsWrittenWholeOrNotAtAll)
     waitForEnd (3);
     EXPECT_EQ (finished, done);
     EXPECT_GE (readAll (done).getNumSamples(), 4 * barLength);
+
+    // The player window going away stops an export that runs, and tells no one.
+    PracticeMixExport::start (w.job (0, 0.0f), folder.getChildFile ("quit.wav"));
+    ASSERT_TRUE (PracticeMixExport::isRunning());
+    PracticeMixExport::cancelAndWait();
+    EXPECT_FALSE (PracticeMixExport::isRunning());
+    MessageLoop::runUntil ([] { return false; }, 200);
+    EXPECT_EQ (ends, 3);
 
     // Nothing else is left in the folder: no temporary file, nothing at the failed names.
     EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);

@@ -70,7 +70,14 @@ struct BarWorld
 
     static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
-    bool key (int code, int modifiers = 0) { return CommandTable::getInstance()->keyPressed (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0), bar.get()); }
+    bool key (int code, int modifiers = 0)
+    {
+        // Pressed and released, as a user types it.
+        auto* commands = CommandTable::getInstance();
+        const bool taken = commands->keyPressed (juce::KeyPress (code, juce::ModifierKeys (modifiers), 0), bar.get());
+        commands->keyStateChanged (false, bar.get());
+        return taken;
+    }
 
     juce::String tab() const { return bar->bookmarkTab.getButtonText(); }
     juce::Colour tabColour() const { return bar->bookmarkTab.findColour (juce::TextButton::textColourOffId); }

@@ -126,7 +126,7 @@ isolated_session() { # PATH/TO/Quintara [ARTIFACT_FOLDER]
     trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
     export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-    unset XDG_CONFIG_HOME XDG_DATA_HOME
+    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     export app artifacts work

@@ -21,11 +21,11 @@ juce::String inLanguage (int language, const juce::String& key)
 }
 } // namespace
 
-TEST (Captions, TheResourceHoldsAll355CaptionsWithEveryInstrumentCode)
+TEST (Captions, TheResourceHoldsAll356CaptionsWithEveryInstrumentCode)
 {
     LanguageRestorer restore;
     Captions::load();
-    EXPECT_EQ (Captions::size(), 355);
+    EXPECT_EQ (Captions::size(), 356);
 
     for (int code = 1; code <= 158; ++code)
         EXPECT_TRUE (Captions::contains ("INSTRUMENT_" + juce::String (code).paddedLeft ('0', 3))) << code;

@@ -58,33 +58,64 @@ TEST (CommandTable, BoundCommandsRunAndTheOthersLeaveTheirKeys)
     int runs = 0;
     bool active = false;
     const auto f1 = key (juce::KeyPress::F1Key);
+    // Each key pressed and let go.
+    auto press = [&commands] (const juce::KeyPress& k) {
+        const bool taken = commands.keyPressed (k, nullptr);
+        commands.keyStateChanged (false, nullptr);
+        return taken;
+    };
 
     commands.bind (CommandTable::keyList, &ownerA, [&] { ++runs; }, [&] { return active; });
-    EXPECT_FALSE (commands.keyPressed (f1, nullptr));
+    EXPECT_FALSE (press (f1));
     EXPECT_EQ (runs, 0);
     active = true;
-    EXPECT_TRUE (commands.keyPressed (f1, nullptr));
-    EXPECT_TRUE (commands.keyPressed (key ('?', juce::ModifierKeys::shiftModifier), nullptr));
+    EXPECT_TRUE (press (f1));
+    EXPECT_TRUE (press (key ('?', juce::ModifierKeys::shiftModifier)));
     EXPECT_EQ (runs, 2);
 
     // A mouse button held while the key goes down changes nothing.
-    EXPECT_TRUE (commands.keyPressed (key (juce::KeyPress::F1Key, juce::ModifierKeys::leftButtonModifier), nullptr));
+    EXPECT_TRUE (press (key (juce::KeyPress::F1Key, juce::ModifierKeys::leftButtonModifier)));
     EXPECT_EQ (runs, 3);
 
-    // A later binding replaces the earlier; an owner's unbind leaves the others' alone.
+    // A later binding acts instead of the earlier, which comes back when the later one
+    // goes (a second player made and deleted while the first lives); an owner's unbind
+    // leaves the others' alone.
     int otherRuns = 0;
     commands.bind (CommandTable::keyList, &ownerB, [&] { ++otherRuns; });
-    commands.unbind (&ownerA);
-    EXPECT_TRUE (commands.keyPressed (f1, nullptr));
+    EXPECT_TRUE (press (f1));
     EXPECT_EQ (otherRuns, 1);
-    EXPECT_EQ (runs, 3);
     commands.unbind (&ownerB);
-    EXPECT_FALSE (commands.keyPressed (f1, nullptr));
+    EXPECT_TRUE (press (f1));
+    EXPECT_EQ (runs, 4);
+    commands.bind (CommandTable::keyList, &ownerB, [&] { ++otherRuns; });
+    commands.unbind (&ownerA);
+    EXPECT_TRUE (press (f1));
+    EXPECT_EQ (otherRuns, 2);
+    EXPECT_EQ (runs, 4);
+    commands.unbind (&ownerB);
+    EXPECT_FALSE (press (f1));
     EXPECT_FALSE (commands.invoke (CommandTable::keyList));
 
+    // A key held down repeats only the commands that step: F1 opens the list once; the
+    // volume steps with every repeat.
+    commands.bind (CommandTable::keyList, &ownerA, [&] { ++runs; });
+    int steps = 0;
+    commands.bind (CommandTable::volumeUp, &ownerA, [&] { ++steps; });
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (commands.keyPressed (f1, nullptr));
+        EXPECT_TRUE (commands.keyPressed (key (juce::KeyPress::upKey, juce::ModifierKeys::commandModifier), nullptr));
+    }
+    EXPECT_EQ (runs, 5);
+    EXPECT_EQ (steps, 3);
+    commands.keyStateChanged (false, nullptr);
+    EXPECT_TRUE (press (f1));
+    EXPECT_EQ (runs, 6);
+    commands.unbind (&ownerA);
+
     // Keys in no row of the table.
-    EXPECT_FALSE (commands.keyPressed (key ('q'), nullptr));
-    EXPECT_FALSE (commands.keyPressed (key ('l', juce::ModifierKeys::altModifier), nullptr));
+    EXPECT_FALSE (press (key ('q')));
+    EXPECT_FALSE (press (key ('l', juce::ModifierKeys::altModifier)));
 }
 
 // Keys as the menus and the key list show them, in the interface's language; the section

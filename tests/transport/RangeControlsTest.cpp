@@ -69,6 +69,19 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce:
 }
 } // namespace
 
+
+namespace
+{
+/** A key pressed and released, as the player window hands it to the command table. */
+bool pressKey (const juce::KeyPress& key, juce::Component* origin)
+{
+    auto* commands = CommandTable::getInstance();
+    const bool taken = commands->keyPressed (key, origin);
+    commands->keyStateChanged (false, origin);
+    return taken;
+}
+} // namespace
+
 TEST (RangeControls, FieldsFollowTheSliderAndShortRangesWidenToOneBar)
 {
     LoopWorld w { 0.0, 2.0, 4.0, 6.0 };
@@ -180,12 +193,12 @@ TEST (RangeControls, DraggingAFieldAndDoubleClicks)
     EXPECT_EQ (from.getValue(), 0);
 
     // L switches the loop off again; with no piece open, double clicks and L do nothing.
-    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress ('l'), nullptr));
+    EXPECT_TRUE (pressKey (juce::KeyPress ('l'), nullptr));
     EXPECT_FALSE (slider.isEnabled());
     GlobalPieceLoader::getInstance()->closePiece();
     slider.mouseDoubleClick (mouseAt (slider, { 5, 5 }, { 5, 5 }, 2));
     EXPECT_FALSE (slider.isEnabled());
-    EXPECT_FALSE (CommandTable::getInstance()->keyPressed (juce::KeyPress ('l'), nullptr));
+    EXPECT_FALSE (pressKey (juce::KeyPress ('l'), nullptr));
 }
 
 // The fields name the bars the loop covers, first and last, and take the bar numbers
@@ -248,7 +261,7 @@ TEST (RangeControls, AltShiftArrowsMoveTheRangeByABar)
     ASSERT_EQ (to.getValue(), 4);
 
     const juce::KeyPress later (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0);
-    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (later, nullptr));
+    EXPECT_TRUE (pressKey (later, nullptr));
     w.pump();
     EXPECT_EQ (from.getValue(), 3);
     EXPECT_EQ (to.getValue(), 5);
@@ -256,10 +269,10 @@ TEST (RangeControls, AltShiftArrowsMoveTheRangeByABar)
     EXPECT_NEAR (w.seconds (w.player->getRangeSlider().getMaxValue()), 5.0, 1.0e-4);
 
     // Their own keys: Shift+Left lowers FROM, Alt+Right raises TO.
-    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0), nullptr));
+    EXPECT_TRUE (pressKey (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0), nullptr));
     EXPECT_EQ (from.getValue(), 2);
-    EXPECT_FALSE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::leftKey), nullptr));
-    EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0), nullptr));
+    EXPECT_FALSE (pressKey (juce::KeyPress (juce::KeyPress::leftKey), nullptr));
+    EXPECT_TRUE (pressKey (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier, 0), nullptr));
     EXPECT_EQ (to.getValue(), 6);
 }
 
@@ -322,7 +335,7 @@ TEST (RangeControls, TheFieldsShowTheLoopThatPlays)
         { "FROM 2", [&] { from.setValue (2, true); } },
         { "FROM past TO", [&] { from.setValue (6, true); } },
         { "TO before FROM", [&] { to.setValue (3, true); } },
-        { "both a bar later", [&] { CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0), nullptr); } },
+        { "both a bar later", [&] { pressKey (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier, 0), nullptr); } },
         { "FROM to the last bar", [&] { from.setValue (7, true); } },
         { "TO to the end", [&] { to.setValue (8, true); } },
     };

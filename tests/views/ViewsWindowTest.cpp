@@ -129,6 +129,7 @@ TEST (ViewsWindow, TabAndTheSwitchButtonsCrossFade)
     EXPECT_TRUE (mixer.isVisible());
 
     // And the real timer ends a fade by itself.
+    CommandTable::getInstance()->keyStateChanged (false, container); // the first Tab was let go
     EXPECT_TRUE (CommandTable::getInstance()->keyPressed (juce::KeyPress (juce::KeyPress::tabKey), &stage));
     MessageLoop::runUntil ([&] { return ! mixer.isVisible(); }, 3000);
     EXPECT_TRUE (VisualisationWindow::isStageWanted());

@@ -181,6 +181,7 @@ KEYS = ("Keys", [
      "Un mix de travail s'enregistre en %s : choisissez un nom de fichier qui se termine par l'une d'elles."),
     ("EXPORT_FAILED", "The practice mix could not be written to %s. Is the disk full?",
      "Le mix de travail n'a pas pu être écrit dans %s. Le disque est-il plein ?"),
+    ("EXPORT_CANNOT_START", "The practice mix cannot be exported to %s:", "Le mix de travail ne peut pas être exporté dans %s :"),
     ("KEY_NAME_SPACE", "Space", "Espace"),
     ("KEY_NAME_TAB", "Tab", "Tab"),
     ("KEY_NAME_BACKSPACE", "Backspace", "Retour arrière"),

@@ -39,6 +39,7 @@ struct Options
     juce::StringArray mutes, solos, gains;
     bool stats = false;
     int bits = 32;
+    bool once = false;
 };
 
 void usage()
@@ -46,7 +47,9 @@ void usage()
     std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav|OUT.flac|OUT.ogg [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
                  "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
                  "                       [--seconds S] [--start-bar I] [--loop I J] [--block-sizes A,B,...]\n"
-                 "                       [--bookmark FILE.qntb] [--realtime] [--stats] [--bits 16|24|32]\n";
+                 "                       [--bookmark FILE.qntb] [--realtime] [--stats] [--bits 16|24|32] [--once]\n"
+                 "  --once with --loop: one pass of the loop, from its start to its end (the player's\n"
+                 "  practice-mix export)\n";
 }
 
 int fail (const juce::String& message, int code = 1)
@@ -157,6 +160,8 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         }
         else if (arg == "--bookmark")
             options.bookmark = CommandLineArguments::absolutePath (args[++i]);
+        else if (arg == "--once")
+            options.once = true;
         else if (arg == "--realtime")
             options.realtime = true;
         else if (arg == "--mute")
@@ -271,7 +276,9 @@ int run (const Options& options)
 
     // The loop range as the range controls give it: from the start of bar I to the start
     // of bar J, the number of bars standing for the end of the piece.
-    if (options.loopFrom >= 0)
+    if (options.once && options.loopFrom < 0)
+        return fail ("--once needs --loop", 2);
+    if (options.loopFrom >= 0 && ! options.once)
     {
         const auto length = (double) engine.getLength();
         const double upper = options.loopTo >= numBars ? 1.0 : (double) bars->barStart (options.loopTo) / length;
@@ -297,12 +304,19 @@ int run (const Options& options)
     settings.speedPercent = options.speed;
     settings.volumeDb = (float) options.volume;
     settings.seconds = options.seconds;
-    // The start bar (or the bookmark's position) is sought before play.
+    // The start bar (or the bookmark's position) is sought before play; one pass of a loop
+    // plays from its first bar to its end.
     settings.start = options.startBar >= 0 ? bars->barStart (options.startBar) : -1;
+    if (options.once)
+    {
+        settings.start = bars->barStart (options.loopFrom);
+        settings.end = options.loopTo >= numBars ? engine.getLength() : bars->barStart (options.loopTo);
+    }
     settings.settleBeforePlaying = bookmarkDocument != nullptr;
 
     juce::String error;
-    auto writer = MixRenderer::createWriter (options.output, options.sampleRate, options.bits, error);
+    std::shared_ptr<std::atomic<bool>> writeFailed;
+    auto writer = MixRenderer::createWriter (options.output, options.sampleRate, options.bits, error, writeFailed);
     if (writer == nullptr)
         return fail (error);
 
@@ -336,7 +350,7 @@ int run (const Options& options)
 
     const auto result = MixRenderer::render (engine, settings, *writer, hooks);
     writer.reset();
-    if (result.error.isNotEmpty())
+    if (result.error.isNotEmpty() || writeFailed->load())
         return fail ("cannot write " + options.output.getFullPathName() + " (is the disk full?)");
     const auto written = result.frames;
 

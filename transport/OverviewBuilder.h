@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "audio/WaveOverview.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/** Makes a piece's waveform overview on a thread of its own, at low priority: the stems
+    the cache file holds for the files as they are now are taken from it, the others are
+    read; each stem is handed over as soon as it is there, and the cache file is written
+    again when a stem had to be read (only then).
+
+    The thread hands stems over under a short lock that the message thread takes only to
+    collect them (takeReady). Deleting the builder stops the thread within one read of
+    64 windows. */
+class OverviewBuilder : private juce::Thread
+{
+public:
+    /** The stems to outline, in the piece's stored-sample mode; the cache file to use. */
+    OverviewBuilder (juce::Array<juce::File> stemFiles, int storedSampleMode, juce::File cacheFile);
+    ~OverviewBuilder() override;
+
+    /** The stems made since the last call. Message thread. */
+    std::vector<std::shared_ptr<const WaveOverview::Stem>> takeReady();
+    /** True once every stem was handled (made, taken from the cache or refused). */
+    bool isFinished() const noexcept { return finished.load(); }
+    /** Stems read from their files (not from the cache) by this builder. */
+    int getStemsRead() const noexcept { return stemsRead.load(); }
+
+    /** A cache file larger than this is not read (a 10-minute, 30-stem piece takes 4 MB). */
+    static constexpr juce::int64 maxCacheBytes = 256 * 1024 * 1024;
+
+private:
+    void run() override;
+    void hand (std::shared_ptr<const WaveOverview::Stem> stem);
+
+    const juce::Array<juce::File> files;
+    const int mode;
+    const juce::File cacheFile;
+    std::atomic<bool> stop { false }, finished { false };
+    std::atomic<int> stemsRead { 0 };
+    std::mutex readyLock;
+    std::vector<std::shared_ptr<const WaveOverview::Stem>> ready;
+};
