@@ -222,8 +222,17 @@ void PositionOverview::paint (juce::Graphics& g)
         return;
     const juce::Font font (9.0f);
     g.setFont (font);
+    // Every bar while they are at least 6 px apart on average; else every 2nd, 5th, 10th...
+    const float spacing = (float) width / (float) bars->getNumBars();
+    int step = 1;
+    for (int candidate : { 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000 })
+    {
+        step = candidate;
+        if (spacing * (float) candidate >= 6.0f)
+            break;
+    }
     float lastNumberEnd = -1.0e9f;
-    for (int i = 0; i < bars->getNumBars(); ++i)
+    for (int i = 0; i < bars->getNumBars(); i += step)
     {
         const float x = (float) bars->barStart (i) / (float) length * (float) width;
         g.setColour (juce::Colour (barLineColour));

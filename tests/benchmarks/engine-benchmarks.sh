@@ -5,9 +5,11 @@
 #      (the first 30 s, the first block included);
 #   2. whole-piece render time of quintara-render against sox -m of the same stems;
 #   3. the stretcher's cost at +20 % and -33 %;
-#   4. peak memory of a render of the 150-track piece.
+#   4. peak memory of a render of the 150-track piece;
+#   5. the waveform overview of a 30-stem, 10-minute piece against its render, the audio
+#      thread's per-block times while the overview is made, and the cached overview's read.
 #
-#     engine-benchmarks.sh TOOLS_FOLDER EROICA_PIECE_FOLDER [WORK_FOLDER]
+#     engine-benchmarks.sh TOOLS_FOLDER EROICA_PIECE_FOLDER [WORK_FOLDER] [OVERVIEW_BENCHMARK]
 set -euo pipefail
 tools=$(readlink -f "$1")
 eroica=$(readlink -f "$2")
@@ -70,3 +72,28 @@ done
 echo "== 4. peak memory"
 echo "   render of the 150 WAV tracks: $(peak_memory "$render" "$work/Wav150.qnt" "$work/mem.wav") MB"
 echo "   render of the Eroica piece: $(peak_memory "$render" "$eroica" "$work/mem.wav") MB"
+
+echo "== 5. the waveform overview (30 stems of 10 minutes, FLAC)"
+overview=${4:-$(dirname "$tools")/tests/quintara_overview_benchmark}
+long="$work/Long30.qnt"
+if [ ! -f "$long/.complete" ]; then
+    rm -rf "$long"
+    mkdir -p "$long/Audio Files"
+    for i in $(seq 1 30); do
+        sox -n -r 44100 -c 2 -b 16 "$long/Audio Files/$(printf '%03d' "$i")_stem.flac" synth 600 sine $((110 + 13 * i)) \
+            tremolo 0.5 90 vol 0.02
+    done
+    touch "$long/.complete"
+fi
+rendered=$(seconds_of "$render" "$long" "$work/long.wav")
+printf '   quintara-render of the piece: %.2f s\n' "$rendered"
+start=$(date +%s.%N)
+"$overview" "$long" | sed 's/^/   /'
+end=$(date +%s.%N)
+printf '   overview / render: %.2f\n' "$(echo "($end - $start) / $rendered" | bc -l)"
+echo "-- per-block times, the Eroica piece paced in real time, alone:"
+"$render" "$eroica" "$work/paced.wav" --realtime --seconds 20 --stats | grep "cpu time" | sed 's/^/   /'
+echo "-- the same while the overview of the 30 stems is made (at the lowest priority, as the player's thread):"
+nice -n 19 "$overview" "$long" > /dev/null &
+"$render" "$eroica" "$work/paced.wav" --realtime --seconds 20 --stats | grep "cpu time" | sed 's/^/   /'
+wait

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Opens the Eroica Scherzo (19 real stems) in the player under Xvfb, shows the views window
-# with O, plays, and takes screenshots of the stage and, after Tab, of the mixer. Checks that
+# Opens the Eroica Scherzo (19 real stems) in the player under Xvfb, takes screenshots of
+# the position bar's waveform overview with the full mix and with the strings muted, shows
+# the views window with O, plays, and takes screenshots of the stage and, after Tab, of the
+# mixer. Checks that
 # the window is 1034 x 822 and that both views are drawn (many colours, not the same
 # picture). The piece is built once into CACHE_FOLDER with the shared fixture tool; without
 # that tool the test is skipped (exit 77).
@@ -18,6 +20,28 @@ if [ "${1:-}" = "--scenario" ]; then
     [ -n "$box" ] || { cat "$work/first.log" >&2; fail "the piece was not installed"; }
     xdotool windowfocus --sync "$box" key Return
     sleep 1
+
+    # The position bar's waveform overview, made in the background: the whole mix, then
+    # with the strings muted (Alt+5), which takes them out of the outline at once.
+    bar="970x20+15+50" # the position bar in the player window
+    previous=""
+    for _ in $(seq 1 30); do
+        sleep 1
+        shoot "$wid" "$artifacts/eroica-strip-full.png"
+        convert "$artifacts/eroica-strip-full.png" -crop "$bar" +repage "$work/bar-full.png"
+        now=$(md5sum < "$work/bar-full.png")
+        [ "$now" = "$previous" ] && break # drawn whole: it no longer changes
+        previous=$now
+    done
+    xdotool windowfocus --sync "$wid" key alt+5
+    sleep 1
+    shoot "$wid" "$artifacts/eroica-strip-strings-muted.png"
+    convert "$artifacts/eroica-strip-strings-muted.png" -crop "$bar" +repage "$work/bar-muted.png"
+    xdotool windowfocus --sync "$wid" key alt+5
+    colours=$(convert "$work/bar-full.png" -format '%k' info:)
+    [ "$colours" -gt 6 ] || fail "the position bar shows no overview ($colours colours)"
+    changed=$(compare -metric AE "$work/bar-full.png" "$work/bar-muted.png" null: 2>&1 || true)
+    [ "${changed%%.*}" -gt 300 ] || fail "muting the strings did not change the overview ($changed pixels differ)"
 
     xdotool windowfocus --sync "$wid" key o
     views=$(find_window "Constroller Windows Container" 10)

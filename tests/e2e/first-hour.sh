@@ -226,12 +226,14 @@ import subprocess
 mix = sys.argv[3]
 frames = int(subprocess.check_output(["soxi", "-s", mix]).decode())
 rate = int(subprocess.check_output(["soxi", "-r", mix]).decode())
+# The pass is as long as the range at 80 %, and the little silence before the sound starts
+# (play's fade and the stretcher's delay).
 expected = 1.25 * (bars[13] - bars[9])
-if abs(frames - expected) > 2:
-    sys.exit(f"FAIL: the practice mix has {frames} frames, not 1.25 x bars 9 to 12 ({expected:.0f})")
+if not expected - 2 <= frames <= expected + 0.3 * rate:
+    sys.exit(f"FAIL: the practice mix has {frames} frames, not 1.25 x bars 9 to 12 ({expected:.0f}) and a lead under 0.3 s")
 peak = float(subprocess.run(["sox", mix, "-n", "stat"], capture_output=True, text=True).stderr.split("Maximum amplitude:")[1].split()[0])
 if peak < 0.01:
     sys.exit(f"FAIL: the practice mix is silent (peak {peak})")
-print(f"practice mix: {frames} frames at {rate} Hz (1.25 x bars 9 to 12), peak {peak:.3f}")
+print(f"practice mix: {frames} frames at {rate} Hz (1.25 x bars 9 to 12 = {expected:.0f}, and {(frames - expected) / rate * 1000:.0f} ms before the sound), peak {peak:.3f}")
 PY
 echo "first hour ($lang): loop typed, speed, mix and views, a bookmark saved and recalled"
