@@ -26,6 +26,24 @@ void OverviewBuilder::hand (std::shared_ptr<const WaveOverview::Stem> stem)
     ready.push_back (std::move (stem));
 }
 
+namespace
+{
+/** One more reader of stems, at the builder's priority. */
+class StemWorker : public juce::Thread
+{
+public:
+    explicit StemWorker (std::function<void()> work) : juce::Thread ("waveform overview"), job (std::move (work))
+    {
+        startThread (juce::Thread::Priority::background);
+    }
+    ~StemWorker() override { stopThread (-1); }
+    void run() override { job(); }
+
+private:
+    std::function<void()> job;
+};
+} // namespace
+
 void OverviewBuilder::run()
 {
     // What the cache holds, when it is a whole cache file; anything else is made again.
@@ -38,40 +56,53 @@ void OverviewBuilder::run()
                 cached = std::move (*stems);
     }
 
-    std::vector<std::shared_ptr<const WaveOverview::Stem>> all;
-    bool changed = false;
-    for (const auto& file : files)
+    // The cached stems at once; the others read by as many threads as there are cores.
+    std::vector<std::shared_ptr<const WaveOverview::Stem>> all ((size_t) files.size());
+    std::vector<int> toRead;
+    for (int i = 0; i < files.size(); ++i)
     {
-        if (threadShouldExit() || stop.load())
-            return;
-        std::shared_ptr<const WaveOverview::Stem> stem;
         for (auto& entry : cached)
-            if (entry.isFrom (file))
+            if (entry.isFrom (files[i]))
             {
-                stem = std::make_shared<WaveOverview::Stem> (std::move (entry));
+                all[(size_t) i] = std::make_shared<WaveOverview::Stem> (std::move (entry));
                 entry = {};
+                hand (all[(size_t) i]);
                 break;
             }
-        if (stem == nullptr)
-        {
-            auto made = WaveOverview::computeStem (file, mode, &stop);
-            if (stop.load())
-                return;
-            changed = true;
-            if (! made)
-                continue; // refused: the player does not play it either
-            stem = std::make_shared<WaveOverview::Stem> (std::move (*made));
-            stemsRead.fetch_add (1);
-        }
-        all.push_back (stem);
-        hand (std::move (stem));
+        if (all[(size_t) i] == nullptr)
+            toRead.push_back (i);
     }
 
-    if (changed || cached.size() != all.size())
+    std::atomic<size_t> next { 0 };
+    auto readStems = [&] {
+        for (auto k = next.fetch_add (1); k < toRead.size() && ! stop.load(); k = next.fetch_add (1))
+        {
+            const int i = toRead[k];
+            auto made = WaveOverview::computeStem (files[i], mode, &stop);
+            if (! made)
+                continue; // refused (the player does not play it either), or stopped
+            auto stem = std::make_shared<const WaveOverview::Stem> (std::move (*made));
+            all[(size_t) i] = stem;
+            stemsRead.fetch_add (1);
+            hand (std::move (stem));
+        }
+    };
+    {
+        const int helpers = juce::jlimit (0, maxThreads - 1, juce::jmin ((int) toRead.size(), juce::SystemStats::getNumCpus()) - 1);
+        std::vector<std::unique_ptr<StemWorker>> workers;
+        for (int h = 0; h < helpers; ++h)
+            workers.push_back (std::make_unique<StemWorker> (readStems));
+        readStems();
+    } // the helpers are joined here
+    if (threadShouldExit() || stop.load())
+        return;
+
+    if (! toRead.empty() || cached.size() != (size_t) files.size())
     {
         std::vector<WaveOverview::Stem> stems;
         for (const auto& stem : all)
-            stems.push_back (*stem);
+            if (stem != nullptr)
+                stems.push_back (*stem);
         const auto bytes = WaveOverview::serialise (stems);
         // A cache that cannot be written is made again next time.
         if (cacheFile.getParentDirectory().createDirectory())

@@ -9,13 +9,14 @@
 #include <mutex>
 #include <vector>
 
-/** Makes a piece's waveform overview on a thread of its own, at low priority: the stems
-    the cache file holds for the files as they are now are taken from it, the others are
-    read; each stem is handed over as soon as it is there, and the cache file is written
-    again when a stem had to be read (only then).
+/** Makes a piece's waveform overview on threads of its own, at the lowest priority: the
+    stems the cache file holds for the files as they are now are taken from it, the others
+    are read, by one thread per core (up to maxThreads); each stem is handed over as soon as
+    it is there, and the cache file is written again when a stem had to be read (only
+    then).
 
     The thread hands stems over under a short lock that the message thread takes only to
-    collect them (takeReady). Deleting the builder stops the thread within one read of
+    collect them (takeReady). Deleting the builder stops the threads within one read of
     64 windows. */
 class OverviewBuilder : private juce::Thread
 {
@@ -31,6 +32,8 @@ public:
     /** Stems read from their files (not from the cache) by this builder. */
     int getStemsRead() const noexcept { return stemsRead.load(); }
 
+    /** Threads that read stems at once, at most (one per core up to this). */
+    static constexpr int maxThreads = 4;
     /** A cache file larger than this is not read (a 10-minute, 30-stem piece takes 4 MB). */
     static constexpr juce::int64 maxCacheBytes = 256 * 1024 * 1024;
 

@@ -1,11 +1,13 @@
 // Prints what the waveform overview of a piece costs: the time to read every stem's peaks
-// (as the overview's thread does, on one thread), the cache file's size, and the time to
+// (as the player's overview builder does: one thread per core, at the lowest priority),
+// the cache file's size, and the time to
 // read the cache back and lay it out over a 970-pixel position bar, as an opened piece
 // whose overview is cached does.
 //
 //     quintara_overview_benchmark PIECE_FOLDER [STORED_SAMPLE_MODE]
 #include "audio/PlaybackEngine.h"
 #include "audio/WaveOverview.h"
+#include "transport/OverviewBuilder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,20 +32,23 @@ int main (int argc, char* argv[])
     using Clock = std::chrono::steady_clock;
     auto seconds = [] (Clock::time_point from) { return std::chrono::duration<double> (Clock::now() - from).count(); };
 
+    // As the player makes it: the builder's threads, at the lowest priority, into a cache.
+    const auto cacheFile = juce::File::createTempFile (".qov");
     std::vector<WaveOverview::Stem> stems;
     double audioSeconds = 0.0;
     const auto computeStart = Clock::now();
-    for (const auto& file : files)
-        if (auto stem = WaveOverview::computeStem (file, mode))
+    {
+        OverviewBuilder builder (files, mode, cacheFile);
+        while (! builder.isFinished())
+            juce::Thread::sleep (5);
+        for (const auto& stem : builder.takeReady())
         {
             audioSeconds += stem->getNumWindows() * WaveOverview::windowMs / 1000.0;
-            stems.push_back (std::move (*stem));
+            stems.push_back (*stem);
         }
+    }
     const double computeSeconds = seconds (computeStart);
-
     const auto bytes = WaveOverview::serialise (stems);
-    const auto cacheFile = juce::File::createTempFile (".qov");
-    cacheFile.replaceWithData (bytes.getData(), bytes.getSize());
 
     // Opened again: the file read and checked, and every stem laid out over the bar.
     constexpr int width = 970;
@@ -73,8 +78,9 @@ int main (int argc, char* argv[])
                  stems.empty() ? 0.0 : (double) std::max_element (stems.begin(), stems.end(), [] (auto& a, auto& b) {
                                                   return a.getNumWindows() < b.getNumWindows();
                                               })->getNumWindows() * WaveOverview::windowMs / 60000.0);
-    std::printf ("  peaks read from the stems: %.2f s (%.0f x real time per stem)\n", computeSeconds,
-                 computeSeconds > 0.0 ? audioSeconds / computeSeconds : 0.0);
+    std::printf ("  peaks read from the stems: %.2f s (%.0f x real time in all, %d threads)\n", computeSeconds,
+                 computeSeconds > 0.0 ? audioSeconds / computeSeconds : 0.0,
+                 juce::jmin (OverviewBuilder::maxThreads, juce::SystemStats::getNumCpus()));
     std::printf ("  cache file: %.2f MB\n", (double) bytes.getSize() / 1.0e6);
     std::printf ("  cached overview read, checked and laid out over %d px: %.1f ms%s\n", width, readSeconds * 1000.0,
                  sink < 0.0 ? " " : "");
