@@ -1,5 +1,6 @@
 #include "app/PracticeMixExport.h"
 
+#include "core/SafePath.h"
 #include "localisation/Captions.h"
 #include "pieces/ui/library/UserDialogs.h"
 
@@ -49,7 +50,12 @@ void PracticeMixExport::chooseAndStart (const Job& job, const PieceId& piece)
 {
     if (isRunning())
         return;
-    UserDialogs::get().chooseSaveFile (getCaption ("EXPORT_CHOOSER_TITLE"), defaultFolder().getChildFile (defaultFileName (piece)),
+    // The proposed name is made of the piece's folder names, which packages choose: it meets
+    // the folder through the one join that refuses "~"-led and other unsafe names.
+    auto proposed = SafePath::join (defaultFolder(), defaultFileName (piece));
+    if (proposed == juce::File())
+        proposed = defaultFolder().getChildFile ("practice mix.wav");
+    UserDialogs::get().chooseSaveFile (getCaption ("EXPORT_CHOOSER_TITLE"), proposed,
                                        "*.wav;*.flac;*.ogg", [job] (const juce::File& chosen) {
                                            if (chosen == juce::File() || isRunning())
                                                return;

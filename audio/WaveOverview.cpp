@@ -176,7 +176,7 @@ std::optional<std::vector<WaveOverview::Stem>> WaveOverview::parse (const void* 
 juce::File WaveOverview::cacheFolder()
 {
     const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    // The base directory specification ignores a relative path.
+    // A relative XDG_CACHE_HOME is not a cache folder: the default one is used instead.
     const auto base = xdg.startsWithChar ('/') ? juce::File (xdg)
                                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
     return base.getChildFile ("Quintara").getChildFile ("overviews");

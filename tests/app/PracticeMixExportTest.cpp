@@ -192,6 +192,12 @@ TEST (PracticeMixExport, TheChosenFileIsWrittenWholeOrNotAtAll)
     EXPECT_TRUE (dialogs.asked[1].contains (".wav, .flac, .ogg")) << dialogs.asked[1];
     EXPECT_FALSE (PracticeMixExport::isRunning());
 
+    // A composer folder named "~..." would make the proposed name lead to the home folder:
+    // a plain name is proposed instead (the chooser is cancelled here).
+    PracticeMixExport::chooseAndStart (w.job (0, 0.0f), { false, "~", "Piece" });
+    ASSERT_EQ (dialogs.asked.size(), 3);
+    EXPECT_EQ (dialogs.asked[2], "chooseSaveFile: Export the practice mix: practice mix.wav");
+
     // Cancelled at once. The player's solo stays on while the export's own tracks are
     // there: they are not the player's.
     for (auto* section : InstrumentMapper::getInstance()->getSections())
