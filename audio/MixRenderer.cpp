@@ -82,7 +82,9 @@ MixRenderer::Result MixRenderer::render (PlaybackEngine& engine, const Settings&
             while (first < count && block.getSample (0, first) == 0.0f && block.getSample (1, first) == 0.0f)
                 ++first;
             sounding = first < count || result.frames + count >= maxLead;
-            limit = passLimit + juce::jmin (maxLead, result.frames + first);
+            // A count-in's clicks come first: the pass starts after them.
+            const auto countIn = sounding && engine.getCountInBeats() > 0 ? engine.getLastCountInFrames() : 0;
+            limit = passLimit + juce::jmin (maxLead, result.frames + first) + countIn;
         }
         if (! writer.writeFromAudioSampleBuffer (block, 0, count))
         {

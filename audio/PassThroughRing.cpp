@@ -52,3 +52,9 @@ void PassThroughRing::read (juce::AudioBuffer<float>& destination, int startSamp
         for (int channel = 0; channel < juce::jmin (2, destination.getNumChannels()); ++channel)
             destination.clear (channel, startSample + available, numSamples - available);
 }
+
+void PassThroughRing::restart() noexcept
+{
+    ring.clear();
+    readIndex = writeIndex;
+}

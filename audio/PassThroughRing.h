@@ -16,6 +16,10 @@ public:
     int getNumUnread() const noexcept;
 
     void write (const juce::AudioBuffer<float>& source, int startSample, int numSamples) noexcept;
+    /** Forgets what waits to be read: the next sample written is the next one read, with
+        no delay until the delay is built up again by writing ahead. */
+    void restart() noexcept;
+
     /** Copies numSamples out (wrapping), zeroes them in the ring and advances. */
     void read (juce::AudioBuffer<float>& destination, int startSample, int numSamples) noexcept;
 

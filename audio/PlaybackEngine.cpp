@@ -5,6 +5,7 @@
 #include "audio/InstrumentMapper.h"
 #include "core/FolderListing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -50,6 +51,12 @@ void PlaybackEngine::prepare (int newBlockSize, double newSampleRate)
     accumulators.setSize (2, newMaxBlock, false, true, false);
 
     stretcher = std::make_unique<TempoStretcher> (newSampleRate, newBlockSize, newMaxBlock);
+    countIn.prepare (newSampleRate);
+    countInStarting = false;
+    deviceFrames = 0;
+    deviceFramesOut.store (0);
+    rampLength = juce::jmax (1, (int) std::lround (countInRampMs / 1000.0 * newSampleRate));
+    rampDone = rampLength;
     // The speed survives a new device.
     stretcher->setTempoPercent (tempoPercent);
     if (! stretchRequested)
@@ -91,11 +98,73 @@ void PlaybackEngine::startFade (Action newAction, juce::int64 position, bool res
     pendingSeek = position;
     pendingRestart = restart;
     seekLanded = false;
+    loopJump = false;
     fadeState.store ((int) FadeState::fadingOut);
+}
+
+void PlaybackEngine::abandonCountIn()
+{
+    countIn.cancel();
+    countInStarting = false;
+    countInRelease = false;
+    countInBeatHeard.store (0);
+    action = Action::none;
+    paused.store (true);
+    fadeState.store ((int) FadeState::idle);
+}
+
+juce::int64 PlaybackEngine::barLengthAt (juce::int64 position) const noexcept
+{
+    if (barStarts.empty())
+        return 0;
+    auto next = std::upper_bound (barStarts.begin(), barStarts.end(), position);
+    if (next == barStarts.begin())
+        return *next;
+    const auto start = *(next - 1);
+    const auto end = next != barStarts.end() ? *next : (tracks.empty() ? start : tracks[(size_t) refIndex]->getLength());
+    return juce::jmax ((juce::int64) 0, end - start);
+}
+
+void PlaybackEngine::startPlayingOrCountIn (bool countInWanted)
+{
+    const int beats = countInBeats.load();
+    if (countInWanted && beats > 0 && chained && ! tracks.empty())
+    {
+        countInBeatFramesAtTempo1 = CountIn::beatFrames (barLengthAt (tracks[(size_t) refIndex]->getPosition()), beats,
+                                                         pieceSampleRate.load(), sampleRate.load(), 1.0);
+        if (countInBeatFramesAtTempo1 > 0.0)
+        {
+            countInBeatsNow = beats;
+            countInStarting = true;
+            fadeState.store ((int) FadeState::countingIn);
+            return;
+        }
+    }
+    fadeState.store ((int) FadeState::fadingIn);
 }
 
 void PlaybackEngine::apply (const Command& command)
 {
+    if (fadeState.load() == (int) FadeState::countingIn)
+    {
+        // A pause or a stop while counting in stays where the music would have started; a
+        // seek plays from its target without counting; a play changes nothing.
+        if (command.type == Command::pause || command.type == Command::stop)
+        {
+            abandonCountIn();
+            return;
+        }
+        if (command.type == Command::play)
+            return;
+        if (command.type == Command::seek || command.type == Command::step)
+        {
+            countIn.cancel();
+            countInStarting = false;
+            countInBeatHeard.store (0);
+            fadeState.store ((int) FadeState::idle);
+        }
+    }
+
     const bool idle = fadeState.load() == (int) FadeState::idle;
     switch (command.type)
     {
@@ -185,8 +254,16 @@ void PlaybackEngine::rearmAndEnforceRange()
 
     if (rangeActive.load() && enabled && ! inside && idle)
     {
-        const auto length = (double) tracks[(size_t) refIndex]->getLength();
+        const auto& reference = *tracks[(size_t) refIndex];
+        const auto length = (double) reference.getLength();
+        // Past the loop's end, a pass is complete; before its start, the range moved.
+        const bool wentRound = reference.getPosition() > (juce::int64) (loopUpper.load() * length);
         startFade (Action::seek, (juce::int64) (loopLower.load() * length), true);
+        if (wentRound)
+        {
+            loopJump = true;
+            loopPasses.fetch_add (1);
+        }
     }
 }
 
@@ -237,6 +314,17 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
         return;
     }
 
+    // The count-in is over: the music starts with this block's first sample.
+    if (countInRelease)
+    {
+        countInRelease = false;
+        if (fadeState.load() == (int) FadeState::countingIn)
+        {
+            fadeState.store ((int) FadeState::idle);
+            rampDone = 0;
+        }
+    }
+
     accumulators.clear (0, n);
 
     const juce::ScopedTryLock sl (lock);
@@ -257,7 +345,8 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
         rearmAndEnforceRange();
 
     // Once a seek has landed the tracks wait at their new place through the silent blocks.
-    const bool waiting = fadeState.load() == (int) FadeState::silent && seekLanded && action != Action::play;
+    const bool waiting = (fadeState.load() == (int) FadeState::silent && seekLanded && action != Action::play)
+                         || fadeState.load() == (int) FadeState::countingIn;
 
     if (! haveTracks || paused.load() || waiting)
     {
@@ -288,7 +377,11 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
             {
                 // The piece has ended; a loop that reaches the end goes round instead.
                 if (covered)
+                {
                     startFade (Action::seek, (juce::int64) (loopLower.load() * (double) track.getLength()), true);
+                    loopJump = true;
+                    loopPasses.fetch_add (1);
+                }
                 else
                     startFade (Action::stopAtStart, 0, false);
             }
@@ -313,6 +406,22 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
     {
         case FadeState::idle:
             write (1.0f, 1.0f);
+            // The music after a count-in rises over a couple of milliseconds.
+            if (rampDone < rampLength)
+            {
+                const int m = juce::jmin (n, rampLength - rampDone);
+                for (int channel = 0; channel < juce::jmin (2, out.getNumChannels()); ++channel)
+                {
+                    auto* samples = out.getWritePointer (channel, info.startSample);
+                    for (int i = 0; i < m; ++i)
+                        samples[i] *= (float) (rampDone + i + 1) / (float) rampLength;
+                }
+                rampDone += m;
+            }
+            break;
+
+        case FadeState::countingIn:
+            info.clearActiveBufferRegion();
             break;
 
         case FadeState::fadingOut:
@@ -356,7 +465,7 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
                         if (! seekLanded)
                             seekAll (pendingSeek, pendingRestart);
                         seekLanded = true;
-                        fadeState.store ((int) FadeState::fadingIn);
+                        startPlayingOrCountIn (action == Action::seek && loopJump && ! paused.load());
                     }
                     break;
 
@@ -365,7 +474,10 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
                         seekAll (pendingSeek, pendingRestart);
                     seekLanded = true;
                     paused.store (false);
-                    fadeState.store ((int) FadeState::fadingIn);
+                    if (locked)
+                        startPlayingOrCountIn (true);
+                    else
+                        fadeState.store ((int) FadeState::fadingIn);
                     break;
 
                 case Action::none:
@@ -409,13 +521,72 @@ void PlaybackEngine::renderDeviceBlock (const juce::AudioSourceChannelInfo& info
 void PlaybackEngine::renderChain (const juce::AudioSourceChannelInfo& info)
 {
     applyCommands();
+    chained = true;
 
+    auto& buffer = *info.buffer;
+    const int n = info.numSamples;
+    const auto blockStart = deviceFrames;
+
+    // A count-in whose clicks were lost (a new device) lets the music go at once.
+    if (fadeState.load() == (int) FadeState::countingIn && ! countIn.isActive() && ! countInStarting)
+        countInRelease = true;
+
+    const auto musicStart = countIn.getMusicStart();
+    if (countIn.isActive() && fadeState.load() == (int) FadeState::countingIn && musicStart < blockStart + n)
+    {
+        // The music starts inside this block: what waits in the stretcher is the count-in's
+        // silence, dropped so that the music's first sample comes out on its frame.
+        const int k = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, musicStart - blockStart);
+        if (k > 0)
+            pullThroughStretcher (juce::AudioSourceChannelInfo (info.buffer, info.startSample, k), blockStart);
+        stretcher->restartStream();
+        countInRelease = true;
+        if (k < n)
+            pullThroughStretcher (juce::AudioSourceChannelInfo (info.buffer, info.startSample + k, n - k), blockStart + k);
+    }
+    else
+    {
+        pullThroughStretcher (info, blockStart);
+    }
+
+    if (countIn.isActive())
+    {
+        countIn.addClicks (buffer, info.startSample, n, blockStart);
+        const auto lastFrame = blockStart + n - 1;
+        countInBeatHeard.store (lastFrame < countIn.getMusicStart() ? countIn.beatAt (lastFrame) : 0);
+        const auto clicksEnd = countIn.clickFrame (countIn.getBeats() - 1) + (juce::int64) std::ceil (CountIn::clickSeconds * sampleRate.load());
+        // Over once the last click has sounded and the music has started (not merely
+        // reached the next block's first frame).
+        if (blockStart + n >= clicksEnd && blockStart + n > countIn.getMusicStart())
+            countIn.cancel();
+    }
+
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, info.startSample, n);
+    limitOutput (info);
+
+    deviceFrames += n;
+    deviceFramesOut.store (deviceFrames, std::memory_order_relaxed);
+    chained = false;
+}
+
+void PlaybackEngine::pullThroughStretcher (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame)
+{
     auto& buffer = *info.buffer;
     const int n = info.numSamples;
     int rendered = 0;
     while (stretcher->needsInput (n) && rendered < maxPlayerBlocksPerDeviceBlock)
     {
         renderPiece (info);
+        if (countInStarting)
+        {
+            // The first click sounds when this block's first sample leaves the stretcher;
+            // the beats are as long as the speed makes them.
+            countInStarting = false;
+            const auto first = firstFrame + stretcher->framesBeforeNextInput();
+            countIn.start (first, countInBeatFramesAtTempo1 / stretcher->getTempoFactor(), countInBeatsNow);
+            lastCountInFrames.store (countIn.getMusicStart() - first);
+        }
         stretcher->putBlock (buffer, info.startSample, n);
         playerBlocks.fetch_add (1, std::memory_order_relaxed);
         ++rendered;
@@ -423,10 +594,6 @@ void PlaybackEngine::renderChain (const juce::AudioSourceChannelInfo& info)
 
     stretcher->getBlock (buffer, info.startSample, n);
     stretcher->applySwitchFade (buffer, info.startSample, n);
-
-    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
-        buffer.clear (channel, info.startSample, n);
-    limitOutput (info);
 }
 
 //==============================================================================
@@ -598,6 +765,21 @@ void PlaybackEngine::settleVolume (float decibels) noexcept
         return;
     targetDb.store (decibels);
     currentDb = decibels;
+}
+
+void PlaybackEngine::setCountInBeats (int beats) noexcept
+{
+    countInBeats.store (beats <= 0 ? 0 : juce::jlimit (CountIn::minBeats, CountIn::maxBeats, beats));
+}
+
+void PlaybackEngine::setBarStarts (std::vector<juce::int64> starts)
+{
+    std::sort (starts.begin(), starts.end());
+    {
+        const juce::ScopedLock sl (lock);
+        barStarts.swap (starts);
+    }
+    // The old list goes here, outside the lock.
 }
 
 void PlaybackEngine::setTempoPercent (int percent)

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "audio/CountIn.h"
 #include "audio/InstrumentTrack.h"
 #include "audio/TempoStretcher.h"
 
@@ -53,7 +54,9 @@ public:
         idle = 0,
         fadingOut = 1,
         silent = 2,
-        fadingIn = 3
+        fadingIn = 3,
+        /** Playing, with the tracks held at their start while the count-in's clicks sound. */
+        countingIn = 4
     };
 
     /** What happens at the silent point of a fade. */
@@ -154,6 +157,14 @@ public:
     /** Offline rendering, before the first block that plays, on the rendering thread: the
         master volume is at decibels at once instead of gliding there from 0 dB. */
     void settleVolume (float decibels) noexcept;
+    /** Clicks before every start from a pause or a stop and before every pass of the loop:
+        beats (1 to 12) per count-in, 0 for none. */
+    void setCountInBeats (int beats) noexcept;
+    int getCountInBeats() const noexcept { return countInBeats.load(); }
+    /** The bar starts of the open piece in piece samples, ascending: a count-in lasts the
+        bar about to play. Empty: bars of CountIn::defaultBarSeconds. */
+    void setBarStarts (std::vector<juce::int64> starts);
+
     /** The speed knob's value in percent; and the knob let go at percent. */
     void setTempoPercent (int percent);
     void requestStretching (int percent);
@@ -192,6 +203,16 @@ public:
     /** The rate positions count in: the reference file's; 0 without tracks. */
     double getPieceSampleRate() const noexcept { return pieceSampleRate.load(); }
 
+    /** The count-in's beat heard now (1 to beats), 0 when none counts. */
+    int getCountInBeatHeard() const noexcept { return countInBeatHeard.load(); }
+    /** The output frames from the first click of the latest count-in to its music. */
+    juce::int64 getLastCountInFrames() const noexcept { return lastCountInFrames.load(); }
+    /** The passes of the loop completed since the engine was made: each time playback ran
+        past the loop's end and went back to its start. */
+    int getLoopPassesCompleted() const noexcept { return loopPasses.load(); }
+    /** Device frames rendered since prepare. */
+    juce::int64 getDeviceFramesRendered() const noexcept { return deviceFramesOut.load(); }
+
     /** Audio thread, or a test between blocks. */
     TempoStretcher* getStretcher() noexcept { return stretcher.get(); }
     /** Player blocks rendered since prepare. */
@@ -215,6 +236,8 @@ public:
     static constexpr float maxVolumeMult = 16.0f;
     /** Player blocks one device block may pull through the stretcher at most. */
     static constexpr int maxPlayerBlocksPerDeviceBlock = 64;
+    /** The music after a count-in rises over this many milliseconds. */
+    static constexpr double countInRampMs = 2.0;
 
 private:
     struct Command
@@ -242,6 +265,14 @@ private:
     void startFade (Action, juce::int64 position, bool restart);
     void renderPiece (const juce::AudioSourceChannelInfo& info);
     void renderChain (const juce::AudioSourceChannelInfo& info);
+    /** Pulls player blocks through the stretcher for one stretch of a device block. */
+    void pullThroughStretcher (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame);
+    /** The seek or play has landed: counts in when asked to, else fades in. */
+    void startPlayingOrCountIn (bool countInWanted);
+    /** A pause or a stop during a count-in: paused where the music would have started. */
+    void abandonCountIn();
+    /** The length of the bar about to play at position, in piece samples (0: unknown). */
+    juce::int64 barLengthAt (juce::int64 position) const noexcept;
     void seekAll (juce::int64 position, bool restart);
     /** Under the lock: re-arms the loop inside the range, jumps back outside it. */
     void rearmAndEnforceRange();
@@ -264,6 +295,8 @@ private:
     std::atomic<int> fadeState { 0 };
     std::atomic<bool> paused { true }, rangeActive { false };
     std::atomic<juce::int64> playerBlocks { 0 };
+    std::atomic<int> countInBeats { 0 }, countInBeatHeard { 0 }, loopPasses { 0 };
+    std::atomic<juce::int64> lastCountInFrames { 0 }, deviceFramesOut { 0 };
 
     // The audio thread's own.
     Action action = Action::none;
@@ -274,6 +307,14 @@ private:
     int tempoPercent = 0;
     bool stretchRequested = false;
     juce::AudioBuffer<float> accumulators;
+    // The count-in: its clicks in device frames; loopJump marks a seek that goes round the
+    // loop; countInStarting hands a new count-in from the piece to the device chain, and
+    // countInRelease the music's start back.
+    CountIn countIn;
+    juce::int64 deviceFrames = 0;
+    double countInBeatFramesAtTempo1 = 0.0;
+    bool loopJump = false, countInStarting = false, countInRelease = false, chained = false;
+    int rampLength = 0, rampDone = 0, countInBeatsNow = 0;
     std::unique_ptr<TempoStretcher> stretcher;
 
     juce::AbstractFifo commandFifo { 256 };
@@ -285,6 +326,7 @@ private:
     // Guards the track list: the audio thread tries it; load and delete hold it briefly.
     juce::CriticalSection lock;
     std::vector<std::unique_ptr<InstrumentTrack>> tracks;
+    std::vector<juce::int64> barStarts;
     int refIndex = 0;
     juce::File folder;
 

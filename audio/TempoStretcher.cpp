@@ -1,5 +1,7 @@
 #include "audio/TempoStretcher.h"
 
+#include <cmath>
+
 TempoStretcher::TempoStretcher (double sampleRate, int blockSize, int maxBlockSize) : ring (blockSize, maxBlockSize)
 {
     processor.setSampleRate ((unsigned int) sampleRate);
@@ -14,6 +16,7 @@ TempoStretcher::TempoStretcher (double sampleRate, int blockSize, int maxBlockSi
 void TempoStretcher::setTempoPercent (int percent)
 {
     processor.setTempoChange ((double) percent);
+    tempoPercent = percent;
 
     if (! active)
     {
@@ -112,4 +115,20 @@ void TempoStretcher::applySwitchFade (juce::AudioBuffer<float>& block, int start
         default:
             break;
     }
+}
+
+void TempoStretcher::restartStream() noexcept
+{
+    if (active)
+        processor.clear();
+    else
+        ring.restart();
+}
+
+int TempoStretcher::framesBeforeNextInput() const noexcept
+{
+    if (! active)
+        return ring.getNumUnread();
+    const double tempo = 1.0 + tempoPercent / 100.0;
+    return (int) processor.numSamples() + (int) std::lround ((double) processor.numUnprocessedSamples() / tempo);
 }

@@ -33,6 +33,18 @@ public:
     void getBlock (juce::AudioBuffer<float>& block, int startSample, int numSamples);
     void applySwitchFade (juce::AudioBuffer<float>& block, int startSample, int numSamples);
 
+    /** Drops what waits inside (the caller has made sure it is silence): the next sample
+        put in is the next one out, at once, on either path. SoundTouch starts a new
+        stream, whose first output sample is its first input sample. */
+    void restartStream() noexcept;
+
+    /** The output frames that come out before the next sample put in: exact on the
+        pass-through path, SoundTouch's queues at the tempo when stretching. */
+    int framesBeforeNextInput() const noexcept;
+
+    /** How much faster than the recording the output plays: 1 on the pass-through path. */
+    double getTempoFactor() const noexcept { return requested ? 1.0 + tempoPercent / 100.0 : 1.0; }
+
     bool isActive() const noexcept { return active; }
     bool isRequested() const noexcept { return requested; }
     int getFadeState() const noexcept { return fadeState; }
@@ -45,5 +57,5 @@ private:
     PassThroughRing ring;
     std::vector<float> interleaved;
     bool active = false, requested = false;
-    int fadeCounter = 0, fadeState = 0;
+    int fadeCounter = 0, fadeState = 0, tempoPercent = 0;
 };
