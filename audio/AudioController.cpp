@@ -211,7 +211,7 @@ float AudioController::effectiveGain() const noexcept
     if (isAnySolo() && ! owner.soloFlag.load (std::memory_order_relaxed))
         return 0.0f;
 
-    return getOwnGain() * getInheritedGain();
+    return getOwnGain() * getInheritedGain() * owner.spotlightGain.load (std::memory_order_relaxed);
 }
 
 float AudioController::computeLevel()

@@ -43,9 +43,17 @@ public:
     bool hasPresentChild() const;
 
     /** The gain a track plays at: 0 when its instrument is muted, or when something is
-        soloed and its instrument is not; otherwise the product of the own gains above it.
-        Audio thread; lock-free. */
+        soloed and its instrument is not; otherwise the product of the own gains above it
+        and of its instrument's spotlight factor. Audio thread; lock-free. */
     float effectiveGain() const noexcept;
+
+    /** The factor a spotlight gives the tracks of this node (1 without a spotlight or
+        under the spotlit node, less elsewhere). Only Spotlight sets it, on the message
+        thread; a track reads its instrument's, so a track attached later plays at the
+        factor already set. Never saved: the node's values and its state XML stay as
+        they are. */
+    void setSpotlightGain (float gain) noexcept { spotlightGain.store (gain, std::memory_order_relaxed); }
+    float getSpotlightGain() const noexcept { return spotlightGain.load (std::memory_order_relaxed); }
 
     /** The node's state as XML (none for a track). */
     std::unique_ptr<juce::XmlElement> createStateXml() const;
@@ -112,7 +120,7 @@ private:
     std::vector<AudioController*> children;
     AudioController* parent = nullptr;
 
-    std::atomic<float> inheritedGain { 1.0f }, ownGain { 1.0f };
+    std::atomic<float> inheritedGain { 1.0f }, ownGain { 1.0f }, spotlightGain { 1.0f };
     std::atomic<bool> soloFlag { false }, muteFlag { false };
     bool settingSolo = false, settingMute = false;
 

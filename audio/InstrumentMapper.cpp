@@ -3,6 +3,8 @@
 #include "resources/Resources.h"
 #include "core/DecimalText.h"
 
+#include <functional>
+
 InstrumentMapper* InstrumentMapper::instance = nullptr;
 
 InstrumentMapper::InstrumentMapper() : InstrumentMapper (getResourceText ("mappingInstruments_xml")) {}
@@ -91,6 +93,25 @@ AudioController* InstrumentMapper::findInstrument (const juce::String& code) con
     return codeMap.empty() ? nullptr : codeMap.begin()->second;
 }
 
+AudioController* InstrumentMapper::findNode (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const std::function<AudioController* (AudioController&)> search = [&search, &name] (AudioController& node) -> AudioController* {
+        if (node.getName() == name)
+            return &node;
+        for (auto* child : node.getChildren())
+            if (child->getKind() != 0)
+                if (auto* found = search (*child))
+                    return found;
+        return nullptr;
+    };
+    for (auto* section : sections)
+        if (auto* found = search (*section))
+            return found;
+    return nullptr;
+}
+
 void InstrumentMapper::refreshPresence()
 {
     for (auto* groupNode : groups)
@@ -102,6 +123,8 @@ void InstrumentMapper::refreshPresence()
         groupNode->presence = groupNode->hasPresentChild();
     for (auto* section : sections)
         section->presence = section->hasPresentChild();
+
+    spotlight.refresh();
 }
 
 void InstrumentMapper::saveState (juce::XmlElement& parent) const

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "audio/AudioController.h"
+#include "audio/Spotlight.h"
 
 #include <map>
 
@@ -39,13 +40,21 @@ public:
     /** The node of an instrument code. "075" gives none; any other code not in the
         catalogue (the empty one included) gives the node of the smallest code, "001". */
     AudioController* findInstrument (const juce::String& code) const;
+    /** The section, group or instrument of that name ("SECTION_BRASSES", "GROUP_HORNS",
+        "INSTRUMENT_033"); null for any other name. */
+    AudioController* findNode (const juce::String& name) const;
 
     const juce::OwnedArray<AudioController>& getSections() const noexcept { return sections; }
     const juce::Array<juce::Array<AudioController*>>& getColumns() const noexcept { return columns; }
     const juce::Array<AudioController*>& getGroups() const noexcept { return groups; }
 
-    /** Recomputes the presence of every group and section after tracks were attached. */
+    /** Recomputes the presence of every group and section after tracks were attached,
+        and lets the spotlight see which nodes still have a track. */
     void refreshPresence();
+
+    /** The spotlight on this catalogue's nodes. */
+    Spotlight& getSpotlight() noexcept { return spotlight; }
+    const Spotlight& getSpotlight() const noexcept { return spotlight; }
 
     /** Appends one element per section (the nodes' state XML), in section order. */
     void saveState (juce::XmlElement& parent) const;
@@ -76,6 +85,8 @@ private:
     juce::Array<juce::Array<AudioController*>> columns;
     std::map<juce::String, AudioController*> codeMap;
     juce::Array<AudioController*> groups;
+    /** After the sections: it goes before the nodes it writes to. */
+    Spotlight spotlight { sections };
 
     JUCE_DECLARE_NON_COPYABLE (InstrumentMapper)
 };

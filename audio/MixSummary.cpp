@@ -70,6 +70,9 @@ juce::String MixSummary::describe (const InstrumentMapper& catalogue)
     juce::StringArray parts;
     parts.add (list ("STATUS_SOLO", soloed));
     parts.add (list ("STATUS_MUTED", muted));
+    const auto& spotlight = catalogue.getSpotlight();
+    if (spotlight.isOn())
+        parts.add (getCaption ("STRIP_SPOTLIGHT").replace ("%s", spotlight.getNodeDisplayName()));
     parts.removeEmptyStrings();
     return parts.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 "));
 }

@@ -5,8 +5,9 @@
 class AudioController;
 class InstrumentMapper;
 
-/** One line that names what is soloed and what is muted in the mix tree, for the player
-    strip: "Solo: BRASSES · Muted: STRINGS, Harp 1"; empty when nothing is.
+/** One line that names what is soloed and what is muted in the mix tree, and the
+    spotlit node, for the player strip: "Solo: BRASSES · Muted: STRINGS, Harp 1 ·
+    Spotlight: HORNS"; empty when nothing is.
 
     A section, group or instrument is named when it and everything present below it are
     switched on, and no node above it is named; nodes without a present track are left

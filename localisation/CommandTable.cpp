@@ -71,6 +71,9 @@ std::vector<CommandTable::Command> makeTable()
     for (int i = 0; i < 10; ++i)
         table.push_back ({ (C::Id) (C::muteSection1 + i), "KEYS_GROUP_SECTIONS", "KEY_MUTE_SECTION", { key (i < 9 ? '1' + i : 'A', alt) }, sections[i] });
     table.push_back ({ C::clearMutes, "KEYS_GROUP_SECTIONS", "KEY_CLEAR_MUTES", { key ('0', alt) } });
+    // Shift+0 is left free: on a German keyboard it types "=".
+    for (int i = 0; i < 10; ++i)
+        table.push_back ({ (C::Id) (C::spotlightSection1 + i), "KEYS_GROUP_SECTIONS", "KEY_SPOTLIGHT_SECTION", { key (i < 9 ? '1' + i : 'A', shift) }, sections[i] });
 
     const std::vector<C::Command> windows {
         { C::libraryMenu, "KEYS_GROUP_WINDOWS", "KEY_LIBRARY_MENU", { key ('C') } },

@@ -60,7 +60,9 @@ public:
         switchStageView,
         keyList,
         quit,
-        exportMix
+        exportMix,
+        spotlightSection1, // ... to spotlightSection10 (Shift with the section keys)
+        spotlightSection10 = spotlightSection1 + 9
     };
 
     /** One row of the table. */

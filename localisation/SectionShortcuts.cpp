@@ -21,10 +21,12 @@ juce::juce_wchar SectionShortcuts::shortcutFor (int keyCode, const std::vector<R
 
 juce::KeyPress SectionShortcuts::sectionKeyFor (const juce::KeyPress& key) const
 {
-    // The key and the modifiers decide: none, or Alt alone.
+    // The key and the modifiers decide: none, Alt alone or Shift alone. With Shift the
+    // key code is what the shifted row types ("!" on a US keyboard, "1" on a French one),
+    // which the layout's shifted row places.
     const auto modifiers = key.getModifiers().withoutMouseButtons();
-    const bool alt = modifiers == juce::ModifierKeys (juce::ModifierKeys::altModifier);
-    if (! alt && modifiers != juce::ModifierKeys())
+    if (modifiers != juce::ModifierKeys() && modifiers != juce::ModifierKeys (juce::ModifierKeys::altModifier)
+        && modifiers != juce::ModifierKeys (juce::ModifierKeys::shiftModifier))
         return {};
 
     const int code = key.getKeyCode();

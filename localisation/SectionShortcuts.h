@@ -7,7 +7,7 @@
 #include <functional>
 
 /** Where the section keys are: the top-row keys 1 to 0 and A solo a section (0 clears
-    every solo), and with Alt mute it (Alt+0 clears every mute).
+    every solo), with Alt mute it (Alt+0 clears every mute), and with Shift spotlight it.
 
     The top row is matched by position, not by the character it types: on a French
     keyboard it types & é " ' ( - è _ ç à, on a Czech one + ě š č ř ž ý á í é. The window
@@ -19,7 +19,7 @@ class SectionShortcuts
 public:
     /** The section key a key press stands for, as the digit ('1' to '9', '0') or 'A' with
         the press's modifiers; an invalid key press when it is none (modifiers other than
-        none or Alt alone, or a key off the top row). */
+        none, Alt alone or Shift alone, or a key off the top row). */
     juce::KeyPress sectionKeyFor (const juce::KeyPress& key) const;
 
     using RowCharacters = KeyboardLayout::RowCharacters;

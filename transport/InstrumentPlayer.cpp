@@ -110,6 +110,14 @@ void InstrumentPlayer::bindCommands()
     }
     commands.bind (C::clearSolos, this, [] { InstrumentMapper::getInstance()->handleShortcut ('0', false); });
     commands.bind (C::clearMutes, this, [] { InstrumentMapper::getInstance()->handleShortcut ('0', true); });
+
+    // Shift with the same keys: the spotlight on the section, or off again.
+    for (int i = 0; i < 10; ++i)
+        commands.bind ((C::Id) (C::spotlightSection1 + i), this, [this, i] {
+            auto* catalogue = InstrumentMapper::getInstance();
+            catalogue->getSpotlight().toggle (catalogue->findNode (InstrumentMapper::shortcutSections()[i]));
+            updateMixStatus();
+        });
 }
 
 InstrumentPlayer::~InstrumentPlayer()

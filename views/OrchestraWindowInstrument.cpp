@@ -1,6 +1,7 @@
 #include "views/OrchestraWindowInstrument.h"
 
 #include "core/DecimalText.h"
+#include "audio/InstrumentMapper.h"
 #include "resources/Resources.h"
 
 #include <cmath>
@@ -269,7 +270,13 @@ void OrchestraWindowInstrument::mouseDown (const juce::MouseEvent& e)
     {
         instrument.setSolo (! instrument.isSolo());
     }
-    else if (! mods.isCtrlDown() && groupNode != nullptr)
+    else if (mods.isCtrlDown())
+    {
+        // Ctrl spotlights the group where a plain click would solo it.
+        if (auto* catalogue = InstrumentMapper::getInstanceWithoutCreating(); catalogue != nullptr && groupNode != nullptr)
+            catalogue->getSpotlight().toggle (groupNode);
+    }
+    else if (groupNode != nullptr)
     {
         groupNode->setSolo (! groupNode->isSolo());
     }

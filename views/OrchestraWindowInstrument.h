@@ -8,7 +8,8 @@
 /** A stage tile: the picture of one instrument standing on the stage grid. It shows the
     muted picture while the instrument is muted, dims to half while something else is
     soloed, glows with the instrument's level, names the instrument under the mouse and
-    toggles a solo when clicked (the group; Alt: the instrument; Shift: the section).
+    toggles a solo when clicked (the group; Alt: the instrument; Shift: the section), or
+    with Ctrl alone the spotlight on the group.
 
     A tile shows exactly when it is not hidden and, once a piece is open, its instrument
     is present; a shown tile is listed in the cells it covers. Geometry is in cells (top-

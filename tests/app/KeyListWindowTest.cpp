@@ -31,6 +31,8 @@ TEST (KeyListWindow, ListsEveryCommandWithTheLayoutsKeys)
         EXPECT_EQ (shownFor (rows, "Next bookmark"), "-, Keypad -");
         EXPECT_EQ (shownFor (rows, "Solo on or off: HARPS"), "6");
         EXPECT_EQ (shownFor (rows, "Mute or unmute: WOODWINDS"), "Alt+1");
+        EXPECT_EQ (shownFor (rows, "Spotlight on or off: HARPS"), "Shift+6");
+        EXPECT_EQ (shownFor (rows, "Spotlight on or off: AMBIENCE"), "Shift+A");
 
         // The columns are balanced at a group's heading.
         const auto split = KeyListWindow::secondColumnStart (rows);
@@ -46,6 +48,7 @@ TEST (KeyListWindow, ListsEveryCommandWithTheLayoutsKeys)
         EXPECT_EQ (shownFor (rows, "Signet suivant"), "- (pav\xc3\xa9 num.)");
         EXPECT_EQ (shownFor (rows, "Solo ou fin du solo : HARPES"), "-");
         EXPECT_EQ (shownFor (rows, juce::String::fromUTF8 ("Couper ou r\xc3\xa9tablir : BOIS")), "Alt+&");
+        EXPECT_EQ (shownFor (rows, "Projecteur sur ce pupitre ou fin : HARPES"), "Maj+-");
         EXPECT_EQ (shownFor (rows, "Lecture ou pause"), "Espace, Touche lecture");
     }
 }

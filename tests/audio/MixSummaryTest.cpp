@@ -64,6 +64,16 @@ TEST (MixSummary, NamesTheHighestNodesThatAreWhollySwitchedOn)
               o.instrument ("003").setSolo (true);
               o.section ("SECTION_STRINGS").setMute (true); }, "Solo: Flute 1 \xc2\xb7 Muted: STRINGS" },
         { "only an absent instrument", [] (Orchestra& o) { o.instrument ("005").setSolo (true); }, "" },
+        { "a spotlight", [] (Orchestra& o) { o.catalogue->getSpotlight().setNode (o.instrument ("033").getParent()); },
+          "Spotlight: HORNS" },
+        { "solo, mute and a spotlight", [] (Orchestra& o) {
+              o.instrument ("003").setSolo (true);
+              o.section ("SECTION_STRINGS").setMute (true);
+              o.catalogue->getSpotlight().setNode (&o.instrument ("042")); },
+          "Solo: Flute 1 \xc2\xb7 Muted: STRINGS \xc2\xb7 Spotlight: Trumpet 1" },
+        { "a spotlight toggled off", [] (Orchestra& o) {
+              o.catalogue->getSpotlight().toggle (&o.section ("SECTION_BRASSES"));
+              o.catalogue->getSpotlight().toggle (&o.section ("SECTION_BRASSES")); }, "" },
         { "more names than the line holds", [] (Orchestra& o) {
               for (auto* code : { "003", "008", "033", "042", "077", "082" })
                   o.instrument (code).setMute (true); },
@@ -81,4 +91,7 @@ TEST (MixSummary, NamesTheHighestNodesThatAreWhollySwitchedOn)
     french.section ("SECTION_BRASSES").setSolo (true);
     french.section ("SECTION_STRINGS").setMute (true);
     EXPECT_EQ (MixSummary::describe (*french.catalogue), juce::String::fromUTF8 ("Solo : CUIVRES \xc2\xb7 Muets : CORDES"));
+    french.catalogue->getSpotlight().setNode (&french.section ("SECTION_WOODWINDS"));
+    EXPECT_EQ (MixSummary::describe (*french.catalogue),
+               juce::String::fromUTF8 ("Solo : CUIVRES \xc2\xb7 Muets : CORDES \xc2\xb7 Projecteur : BOIS"));
 }

@@ -39,7 +39,7 @@ TEST (CommandTable, EveryKeyGivesOneCommandAndEveryCommandIsNamedInBothLanguages
 
     // The section commands act on the catalogue's sections of their keys, in its order.
     for (int i = 0; i < 10; ++i)
-        for (auto first : { CommandTable::soloSection1, CommandTable::muteSection1 })
+        for (auto first : { CommandTable::soloSection1, CommandTable::muteSection1, CommandTable::spotlightSection1 })
             EXPECT_EQ (juce::String (CommandTable::find (first + i)->sectionKey), InstrumentMapper::shortcutSections()[i]) << i;
 
     // The JUCE manager holds every command of the table, with its keys.
@@ -147,6 +147,10 @@ TEST (CommandTable, KeysAreDescribedInTheLanguageAndLayout)
         { Captions::english, &french, key ('2', alt), "Alt+\xc3\xa9" },
         { Captions::english, &french, key ('0'), "\xc3\xa0" },
         { Captions::english, &french, key ('A'), "A" },
+        { Captions::english, &us, key ('6', shift), "Shift+6" },
+        { Captions::french, &french, key ('6', shift), "Maj+-" },
+        { Captions::english, &french, key ('2', shift), "Shift+\xc3\xa9" },
+        { Captions::english, &us, key ('A', shift), "Shift+A" },
     };
     for (const auto& c : cases)
     {

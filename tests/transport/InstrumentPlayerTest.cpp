@@ -4,6 +4,7 @@
 #include "transport/BarNavigator.h"
 #include "audio/PieceSampleRate.h"
 #include "localisation/Captions.h"
+#include "localisation/CommandTable.h"
 #include "transport/InstrumentPlayer.h"
 #include "../support/BlockHarness.h"
 #include "../support/GeneratedPiece.h"
@@ -158,5 +159,42 @@ TEST (InstrumentPlayer, TheStripNamesWhatIsSoloedAndMuted)
     catalogue->handleShortcut ('0', false);
     catalogue->handleShortcut ('0', true);
     h.player.updateFromTimer();
+    EXPECT_EQ (h.player.getMixStatusText(), "");
+}
+
+// The spotlight shows in the strip: at once when its key is pressed, and with the timer
+// when the stage or the mixer sets it.
+TEST (InstrumentPlayer, TheStripNamesTheSpotlight)
+{
+    GeneratedPiece piece;
+    for (auto* stem : { "042_trumpet.wav", "077_violins.wav" })
+        piece.addStem (stem, 100 * blockSize, GeneratedPiece::constant (0.1f));
+    Harness h (piece.audioFolder());
+    auto* catalogue = InstrumentMapper::getInstance();
+    auto& spotlight = catalogue->getSpotlight();
+    struct Off
+    {
+        Spotlight& spotlight;
+        ~Off() { spotlight.clear(); }
+    } off { spotlight };
+
+    h.player.updateFromTimer();
+    EXPECT_EQ (h.player.getMixStatusText(), "");
+
+    auto& keys = *CommandTable::getInstance();
+    EXPECT_TRUE (keys.keyPressed (juce::KeyPress ('3', juce::ModifierKeys::shiftModifier, 0), nullptr));
+    keys.keyStateChanged (false, nullptr);
+    const auto brasses = catalogue->findNode ("SECTION_BRASSES")->displayName.toString();
+    EXPECT_EQ (h.player.getMixStatusText(), getCaption ("STRIP_SPOTLIGHT").replace ("%s", brasses));
+
+    spotlight.setNode (catalogue->findNode ("GROUP_VIOLINS_I"));
+    h.player.updateFromTimer();
+    EXPECT_EQ (h.player.getMixStatusText(),
+               getCaption ("STRIP_SPOTLIGHT").replace ("%s", catalogue->findNode ("GROUP_VIOLINS_I")->displayName.toString()));
+
+    EXPECT_TRUE (keys.keyPressed (juce::KeyPress ('5', juce::ModifierKeys::shiftModifier, 0), nullptr));
+    keys.keyStateChanged (false, nullptr);
+    EXPECT_TRUE (keys.keyPressed (juce::KeyPress ('5', juce::ModifierKeys::shiftModifier, 0), nullptr));
+    keys.keyStateChanged (false, nullptr);
     EXPECT_EQ (h.player.getMixStatusText(), "");
 }

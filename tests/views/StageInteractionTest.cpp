@@ -64,6 +64,64 @@ TEST (StageInteraction, ClicksSoloTheGroupTheInstrumentOrTheSection)
     }
 }
 
+// Ctrl spotlights what a plain click would solo, the group; the same click again turns it
+// off, and another tile's moves it. No solo or mute changes; Shift (the section) and Alt
+// (the instrument) still solo with Ctrl held.
+TEST (StageInteraction, CtrlClicksSpotlightTheGroup)
+{
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+
+    const struct
+    {
+        const char* clicked;
+        juce::ModifierKeys mods;
+        int levelsUp; // the spotlit node: the instrument's group
+    } cases[] = {
+        { "003", ctrl, 1 }, // the flutes
+        { "055", ctrl, 1 }, // the saxes' only group
+        { "077", ctrl, 1 }, // violins I
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedViews views (present);
+        auto& spotlight = InstrumentMapper::getInstance()->getSpotlight();
+        auto* tile = views.stage().findTile (juce::String ("INSTRUMENT_") + c.clicked);
+        AudioController* expected = &views.node (c.clicked);
+        for (int i = 0; i < c.levelsUp; ++i)
+            expected = expected->getParent();
+
+        tile->mouseDown (pressOn (*tile, c.mods));
+        EXPECT_EQ (spotlight.getNode(), expected) << c.clicked << " mods " << c.mods.getRawFlags();
+        for (auto* code : present)
+        {
+            EXPECT_FALSE (views.node (code).isSolo()) << c.clicked << " " << code;
+            EXPECT_FALSE (views.node (code).isMute()) << c.clicked << " " << code;
+        }
+
+        tile->mouseDown (pressOn (*tile, c.mods));
+        EXPECT_FALSE (spotlight.isOn()) << c.clicked << " second click";
+    }
+
+    ScopedViews views (present);
+    auto& spotlight = InstrumentMapper::getInstance()->getSpotlight();
+    auto* flute = views.stage().findTile ("INSTRUMENT_003");
+    auto* violin = views.stage().findTile ("INSTRUMENT_077");
+    flute->mouseDown (pressOn (*flute, ctrl));
+    violin->mouseDown (pressOn (*violin, ctrl));
+    EXPECT_EQ (spotlight.getNode(), views.node ("077").getParent());
+
+    // Shift and Alt still win: the section's solo, the instrument's, the spotlight left
+    // where it was.
+    flute->mouseDown (pressOn (*flute, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier)));
+    EXPECT_TRUE (views.node ("003").getParent()->getParent()->isSolo());
+    EXPECT_EQ (spotlight.getNode(), views.node ("077").getParent());
+    violin->mouseDown (pressOn (*violin, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier)));
+    EXPECT_TRUE (views.node ("077").isSolo());
+    EXPECT_FALSE (views.node ("078").isSolo());
+    EXPECT_EQ (spotlight.getNode(), views.node ("077").getParent());
+}
+
 TEST (StageInteraction, SoloDimsTheOthersAndMuteSwapsThePicture)
 {
     ScopedViews views (present);

@@ -264,8 +264,28 @@ SECTIONS_AND_GROUPS = ("Sections and groups", [
     ("GROUP_SOLO_DBASSES", "SOLO DBASSES", "CBASSES SOLISTES"),
 ])
 
+PRACTICE = ("Practice tools", [
+    ("KEY_COUNT_IN", "Count-in on or off", "Décompte avant le départ : activer ou couper"),
+    ("KEY_SPOTLIGHT_SECTION", "Spotlight on or off: %s", "Projecteur sur ce pupitre ou fin : %s"),
+    ("MENU_COUNT_IN", "Count-in", "Décompte"),
+    ("MENU_PRACTICE", "Practice Tools...", "Outils de travail..."),
+    ("PRACTICE_TITLE", "Practice tools", "Outils de travail"),
+    ("PRACTICE_COUNT_IN_BEATS", "Count-in beats for this piece", "Temps du décompte pour cette œuvre"),
+    ("PRACTICE_SPEED_RAMP", "Raise the speed after each pass of the loop", "Accélérer après chaque passage de la boucle"),
+    ("PRACTICE_SPEED_FROM", "from", "de"),
+    ("PRACTICE_SPEED_TO", "to", "à"),
+    ("PRACTICE_SPEED_STEP", "step", "pas"),
+    ("PRACTICE_FADE", "Fade a part out, pass by pass", "Effacer une partie, passage après passage"),
+    ("PRACTICE_FADE_NODE", "part", "partie"),
+    ("PRACTICE_FADE_STEP", "step (dB)", "pas (dB)"),
+    ("PRACTICE_SPOTLIGHT_DEPTH", "Spotlight: the others lowered by (dB)", "Projecteur : les autres baissés de (dB)"),
+    ("STRIP_COUNT_IN", "Count-in %s", "Décompte %s"),
+    ("STRIP_PASS", "pass %s", "passage %s"),
+    ("STRIP_SPOTLIGHT", "Spotlight: %s", "Projecteur : %s"),
+])
+
 GROUPS = [GENERAL, SETTINGS, BOOKMARKS, PIECES, DRAWER, PLAYER, VIEWS, VERSION, MAIN_MENU, KEYS, INSTALLER, STORE,
-          SECTIONS_AND_GROUPS]
+          SECTIONS_AND_GROUPS, PRACTICE]
 
 # English instrument forms and their French forms; "{n}" is the desk number, "{x}" its letter.
 FRENCH_FORMS = [
