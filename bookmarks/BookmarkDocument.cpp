@@ -8,6 +8,55 @@
 
 #include <cmath>
 
+// Where the loop trainers are kept. A reader that knows only the original format looks
+// up GLOBAL_STATE and INSTRUMENTS_STATE among the root's children by name (any case),
+// reads GLOBAL_STATE's attributes by name and never its children, and restores the mix
+// from INSTRUMENTS_STATE by tag name (any case) except for unnamed groups, which take the
+// first child element of their section. So nothing extra may go into INSTRUMENTS_STATE,
+// and an extra root child would be one more thing for such a reader to step over; a
+// child element of GLOBAL_STATE is never looked at. It also leaves GLOBAL_STATE's own
+// attributes exactly as a document without trainers has them, and lets the trainers be
+// dropped or kept as one unit.
+namespace
+{
+namespace TrainerAttribute
+{
+constexpr const char* speedOn = "SPEED_ON";
+constexpr const char* speedFrom = "SPEED_FROM";
+constexpr const char* speedTo = "SPEED_TO";
+constexpr const char* speedStep = "SPEED_STEP";
+constexpr const char* fadeOn = "FADE_ON";
+constexpr const char* fadeNode = "FADE_NODE";
+constexpr const char* fadeStepDb = "FADE_STEP_DB";
+} // namespace TrainerAttribute
+
+void writeTrainers (juce::XmlElement& global, const LoopTrainer::Settings& trainers)
+{
+    namespace A = TrainerAttribute;
+    auto* element = global.createNewChildElement (BookmarkDocument::trainersTag);
+    element->setAttribute (A::speedOn, trainers.speedOn ? "1" : "0");
+    element->setAttribute (A::speedFrom, juce::String (trainers.speedFrom));
+    element->setAttribute (A::speedTo, juce::String (trainers.speedTo));
+    element->setAttribute (A::speedStep, juce::String (trainers.speedStep));
+    element->setAttribute (A::fadeOn, trainers.fadeOn ? "1" : "0");
+    element->setAttribute (A::fadeNode, trainers.fadeNode);
+    element->setAttribute (A::fadeStepDb, DecimalText::fromDouble ((double) trainers.fadeStepDb));
+}
+
+/** "1" or "0" and nothing else. */
+std::optional<bool> switchValue (const juce::XmlElement& element, const char* name)
+{
+    if (! element.hasAttribute (name))
+        return std::nullopt;
+    const auto& text = element.getStringAttribute (name);
+    if (text == "1")
+        return true;
+    if (text == "0")
+        return false;
+    return std::nullopt;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> BookmarkDocument::capture (const PieceId* piece, const GlobalState& state,
                                                              const InstrumentMapper& catalogue)
 {
@@ -23,6 +72,9 @@ std::unique_ptr<juce::XmlElement> BookmarkDocument::capture (const PieceId* piec
     global->setAttribute ("RANGE_ENABLED", state.rangeEnabled ? "1" : "0");
     if (state.speedPercent.has_value())
         global->setAttribute ("SPEED", juce::String (*state.speedPercent));
+    // Only what a reader takes back is written.
+    if (state.trainers.has_value() && LoopTrainer::isValid (*state.trainers))
+        writeTrainers (*global, *state.trainers);
 
     catalogue.saveState (*root->createNewChildElement ("INSTRUMENTS_STATE"));
     return root;
@@ -49,8 +101,52 @@ BookmarkDocument::GlobalState BookmarkDocument::readGlobalState (const juce::Xml
         const auto digits = speed.startsWithChar ('-') ? speed.substring (1) : speed;
         if (digits.isNotEmpty() && digits.length() <= 9 && digits.containsOnly ("0123456789"))
             state.speedPercent = juce::jlimit (-maxSpeedPercent, maxSpeedPercent, speed.getIntValue());
+
+        state.trainers = readTrainers (document);
     }
     return state;
+}
+
+std::optional<LoopTrainer::Settings> BookmarkDocument::readTrainers (const juce::XmlElement& document)
+{
+    namespace A = TrainerAttribute;
+    auto* global = document.getChildByName ("GLOBAL_STATE");
+    if (global == nullptr)
+        return std::nullopt;
+
+    // The tag exactly as written; the first such element counts.
+    const juce::XmlElement* element = nullptr;
+    for (auto* child : global->getChildIterator())
+        if (child->getTagName() == trainersTag)
+        {
+            element = child;
+            break;
+        }
+    if (element == nullptr)
+        return std::nullopt;
+
+    // Every value must be there and within bounds: a part of the settings alone would
+    // run a trainer the file's author never set up.
+    const auto speedOn = switchValue (*element, A::speedOn);
+    const auto fadeOn = switchValue (*element, A::fadeOn);
+    const auto from = LoopTrainer::parseSpeedPercent (element->getStringAttribute (A::speedFrom));
+    const auto to = LoopTrainer::parseSpeedPercent (element->getStringAttribute (A::speedTo));
+    const auto step = LoopTrainer::parseSpeedStep (element->getStringAttribute (A::speedStep));
+    const auto fadeStep = LoopTrainer::parseFadeStepDb (element->getStringAttribute (A::fadeStepDb));
+    if (! speedOn || ! fadeOn || ! from || ! to || ! step || ! fadeStep || ! element->hasAttribute (A::fadeNode))
+        return std::nullopt;
+
+    LoopTrainer::Settings trainers;
+    trainers.speedOn = *speedOn;
+    trainers.speedFrom = *from;
+    trainers.speedTo = *to;
+    trainers.speedStep = *step;
+    trainers.fadeOn = *fadeOn;
+    trainers.fadeNode = element->getStringAttribute (A::fadeNode);
+    trainers.fadeStepDb = *fadeStep;
+    if (! LoopTrainer::isValid (trainers))
+        return std::nullopt;
+    return trainers;
 }
 
 std::unique_ptr<juce::XmlElement> BookmarkDocument::load (const Bookmark& bookmark)
