@@ -574,8 +574,11 @@ void PlaybackEngine::pullThroughStretcher (const juce::AudioSourceChannelInfo& i
 {
     auto& buffer = *info.buffer;
     const int n = info.numSamples;
+    // The limit counts samples, so that the few samples left of a block after a count-in
+    // still fill SoundTouch's first sequence.
+    const int budget = maxPlayerBlocksPerDeviceBlock * juce::jmax (n, blockSize.load());
     int rendered = 0;
-    while (stretcher->needsInput (n) && rendered < maxPlayerBlocksPerDeviceBlock)
+    while (stretcher->needsInput (n) && rendered < budget)
     {
         renderPiece (info);
         if (countInStarting)
@@ -589,7 +592,7 @@ void PlaybackEngine::pullThroughStretcher (const juce::AudioSourceChannelInfo& i
         }
         stretcher->putBlock (buffer, info.startSample, n);
         playerBlocks.fetch_add (1, std::memory_order_relaxed);
-        ++rendered;
+        rendered += n;
     }
 
     stretcher->getBlock (buffer, info.startSample, n);

@@ -234,7 +234,8 @@ public:
     static constexpr int minMaxBlockSize = 4096;
     /** "VOLUME_MULT" outside 0..16 (or not finite) plays at 1. */
     static constexpr float maxVolumeMult = 16.0f;
-    /** Player blocks one device block may pull through the stretcher at most. */
+    /** Player blocks of the device's size one device block may pull through the stretcher at
+        most (counted in samples). */
     static constexpr int maxPlayerBlocksPerDeviceBlock = 64;
     /** The music after a count-in rises over this many milliseconds. */
     static constexpr double countInRampMs = 2.0;

@@ -256,3 +256,24 @@ TEST (CountIn, BeatLengths)
     EXPECT_EQ (CountIn::beatFrames (88200, 4, 0.0, 44100.0, 1.0), 0.0);
     EXPECT_EQ (CountIn::beatFrames (88200, 4, 44100.0, 44100.0, std::nan ("")), 0.0);
 }
+
+// Wherever the music's first frame falls in a block, even a few frames before its end, the
+// stretcher's first sequence is filled within that block: no frame of silence is added.
+TEST (CountIn, TheMusicStartsOnItsFrameWhereverItFallsInTheBlock)
+{
+    GeneratedPiece piece;
+    piece.addStem ("001_marker.wav", pieceFrames, marker, 2, 32);
+    int late = 0;
+    for (int blockSize = 500; blockSize <= 530; ++blockSize)
+    {
+        CountInEngine e (piece.audioFolder(), { 44100.0, blockSize }, -20, 3, barStarts[1]);
+        e.engine.play();
+        const double beat = (double) barLength (1) / 3.0 / 0.8;
+        e.renderSeconds (4.0 * beat / 44100.0 + 0.3);
+        const auto found = onsets (e.out);
+        ASSERT_GE (found.size(), (size_t) 4);
+        if (found[3] - (found[0] - 1) != std::llround (3.0 * beat))
+            ++late;
+    }
+    EXPECT_EQ (late, 0);
+}

@@ -1,8 +1,9 @@
-// The settings files ("settings.xml", "appDatas.xml", "store.xml", "mixer.xml") as a damaged
+// The settings files ("settings.xml", "appDatas.xml", "store.xml", "mixer.xml", "practice.xml") as a damaged
 // or hand-edited file could hold them, read as start-up reads them.
 
 #include "localisation/SettingsFiles.h"
 #include "localisation/StoreAddress.h"
+#include "pieces/PracticeSettings.h"
 #include "FuzzScratch.h"
 
 #include <cstdlib>
@@ -16,12 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }();
     juce::ignoreUnused (configured);
 
-    for (const char* name : { "settings.xml", "store.xml", "mixer.xml" })
+    for (const char* name : { "settings.xml", "store.xml", "mixer.xml", "practice.xml" })
         writeFuzzInput (SettingsFiles::file (name), data, size);
 
     SettingsFiles::readValue (SettingsFiles::file ("settings.xml"), "LANGUAGE");
     SettingsFiles::readValue (SettingsFiles::file ("settings.xml"), "TUTORIAL_LEVEL");
     SettingsFiles::readValue (SettingsFiles::file ("mixer.xml"), "ONLY_PIECE_INSTRUMENTS");
     StoreAddress::storeBaseAddress();
+    PracticeSettings::load().toXml();
     return 0;
 }

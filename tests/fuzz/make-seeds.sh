@@ -44,6 +44,12 @@ put("bars", "extremes", '<BARS><click sample="2147483647" index="-2147483648"/><
 put("settings", "settings", '<?xml version="1.0" encoding="UTF-8"?>\n\n<SETTINGS>\n  <LANGUAGE value="1"/>\n</SETTINGS>\n')
 put("settings", "appdatas", '<DATAS><TUTORIAL_LEVEL value="1"/></DATAS>')
 put("settings", "store", '<STORE address="https://store.example.org/"/>')
+put("settings", "practice", '<PRACTICE COUNT_IN="1" SPOTLIGHT_DB="-20" SPEED_ON="1" SPEED_FROM="70" SPEED_TO="100" SPEED_STEP="5" '
+                            'FADE_ON="1" FADE_NODE="SECTION_STRINGS" FADE_STEP_DB="4.5">'
+                            '<PIECE PIECE_NAME="Eroica" COMPOSER_NAME="Beethoven" IS_USER="0" COUNT_IN_BEATS="3"/>'
+                            '<PIECE PIECE_NAME="x" COMPOSER_NAME="y" COUNT_IN_BEATS="99"/></PRACTICE>')
+put("settings", "practice-hostile", '<PRACTICE COUNT_IN="yes" SPOTLIGHT_DB="-1e9" SPEED_FROM="-70" SPEED_STEP="0x5" '
+                                    'FADE_NODE="../../x" FADE_STEP_DB="nan"><PIECE COUNT_IN_BEATS="4"/></PRACTICE>')
 put("settings", "entity-self-reference", '<!DOCTYPE r [<!ENTITY a "X&a;">]><SETTINGS><LANGUAGE value="&a;"/></SETTINGS>')
 PY
 
@@ -68,6 +74,20 @@ put("metadata", "extreme-date", '<PIECE_DATA><GLOBAL><DATE value="2147483647 99 
 put("bookmark", "overlong-utf8-position",
     b'<BOOKMARK><GLOBAL_STATE><POSITION value="' + overlong * 4 + b'12"/></GLOBAL_STATE>'
     b'<BOOKMARK_DESCRIPTION value="' + surrogate + b'"/></BOOKMARK>')
+# The loop trainers kept in a bookmark: a whole set, every value hostile, and a node name
+# that is not UTF-8.
+trainers_state = ('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<BOOKMARK PIECE_NAME="A_B_C" COMPOSER_NAME="A" IS_USER="0">\r\n'
+                  '  <GLOBAL_STATE POSITION="88200" POSITION_MIN="0.25" POSITION_MAX="0.5" BOOKMARK_DESCRIPTION="x"\r\n'
+                  '                RANGE_ENABLED="1" SPEED="-20">\r\n    <PRACTICE_TRAINERS %s/>\r\n  </GLOBAL_STATE>\r\n'
+                  '  <INSTRUMENTS_STATE/>\r\n</BOOKMARK>\r\n')
+put("bookmark", "trainers", trainers_state % 'SPEED_ON="1" SPEED_FROM="120" SPEED_TO="80" SPEED_STEP="10" FADE_ON="1" '
+                                             'FADE_NODE="SECTION_STRINGS" FADE_STEP_DB="4.5"')
+put("bookmark", "trainers-hostile", trainers_state % ('SPEED_ON="yes" SPEED_FROM="99999999999999999999" SPEED_TO="-4294967196" '
+                                                      'SPEED_STEP="1e9" FADE_ON="1" FADE_NODE="GROUP_HORNS&#1;&#10;' + 'A' * 300
+                                                      + '" FADE_STEP_DB="nan"'))
+put("bookmark", "trainers-overlong-node",
+    (trainers_state % 'SPEED_ON="0" SPEED_FROM="70" SPEED_TO="100" SPEED_STEP="5" FADE_ON="1" FADE_NODE="XX" FADE_STEP_DB="6"')
+    .encode("utf-8").replace(b'"XX"', b'"GROUP_' + overlong + b'"'))
 put("settings", "overlong-utf8", b'<SETTINGS><LANGUAGE value="' + overlong + b'"/></SETTINGS>')
 put("bars", "overlong-utf8", b'<BARS><click sample="' + overlong + b'" index="1"/></BARS>')
 put("store", "page-overlong-utf8",

@@ -116,4 +116,16 @@ done
 expect_error 2 "start-bar 9: the piece has 8 bars" "$work/Loop_Test_Bars.qnt" "$work/o.wav" --start-bar 9
 expect_error 2 "loop needs 0 <= I < J <= 8" "$work/Loop_Test_Bars.qnt" "$work/o.wav" --loop 4 2
 
+# The practice options: count-in, loop-pass trainers and spotlight, measured sample by
+# sample; and what they refuse.
+/usr/bin/python3 "$here/../e2e/practice_render_check.py" "$render" "$work/practice"
+expect_error 2 "count-in takes a number from 1 to 12" "$piece" "$work/o.wav" --count-in 13
+expect_error 2 "trainer-speed takes FROM:TO:STEP" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-speed 50:100:5 --loop 0 1
+expect_error 2 "trainer-fade takes NODE:DB" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-fade GROUP_NOPE:6 --loop 0 1
+expect_error 2 "trainer-fade takes NODE:DB" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-fade GROUP_HORNS:0 --loop 0 1
+expect_error 2 "need --loop without --once" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-speed 70:100:5
+expect_error 2 "spotlight takes NODE" "$piece" "$work/o.wav" --spotlight SECTION_NOPE
+expect_error 2 "spotlight takes NODE" "$piece" "$work/o.wav" --spotlight SECTION_KEYBOARDS
+expect_error 2 "spotlight takes a number from 6 to 30" "$piece" "$work/o.wav" --spotlight GROUP_HORNS:3
+
 echo "render tool: errors reported, render equals the stem sum, modes 2 to 4 render like the plain piece"

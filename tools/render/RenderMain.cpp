@@ -10,7 +10,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/InstrumentMapper.h"
+#include "audio/LoopTrainer.h"
 #include "audio/MixRenderer.h"
+#include "audio/Spotlight.h"
 #include "bookmarks/BookmarkDocument.h"
 #include "core/CommandLineArguments.h"
 #include "core/SafeXml.h"
@@ -40,6 +42,8 @@ struct Options
     bool stats = false;
     int bits = 32;
     bool once = false;
+    int countIn = 0;
+    juce::String trainerSpeed, trainerFade, spotlight;
 };
 
 void usage()
@@ -48,8 +52,17 @@ void usage()
                  "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
                  "                       [--seconds S] [--start-bar I] [--loop I J] [--block-sizes A,B,...]\n"
                  "                       [--bookmark FILE.qntb] [--realtime] [--stats] [--bits 16|24|32] [--once]\n"
+                 "                       [--count-in BEATS] [--trainer-speed FROM:TO:STEP] [--trainer-fade NODE:DB]\n"
+                 "                       [--spotlight NODE[:DB]]\n"
                  "  --once with --loop: one pass of the loop, from its start to its end (the player's\n"
-                 "  practice-mix export)\n";
+                 "  practice-mix export)\n"
+                 "  --count-in BEATS: 1 to 12 clicks before playing and before every pass of the loop, a\n"
+                 "  beat being the bar about to play divided by BEATS, at the speed\n"
+                 "  --trainer-speed FROM:TO:STEP: with --loop, the first pass at FROM % of the recording's\n"
+                 "  speed, each next one STEP % nearer TO (67 to 133)\n"
+                 "  --trainer-fade NODE:DB: with --loop, the mix node lowered by DB after every pass until\n"
+                 "  it is silent\n"
+                 "  --spotlight NODE[:DB]: every other node lowered by DB (6 to 30, 12 when not given)\n";
 }
 
 int fail (const juce::String& message, int code = 1)
@@ -83,7 +96,8 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         const bool takesValue = arg == "--sample-rate" || arg == "--block-size" || arg == "--speed" || arg == "--volume"
                              || arg == "--seconds" || arg == "--mute" || arg == "--solo" || arg == "--gain"
                              || arg == "--start-bar" || arg == "--loop" || arg == "--block-sizes" || arg == "--bookmark"
-                             || arg == "--bits";
+                             || arg == "--bits" || arg == "--count-in" || arg == "--trainer-speed"
+                             || arg == "--trainer-fade" || arg == "--spotlight";
         if ((takesValue && i + 1 >= args.size()) || (arg == "--loop" && i + 2 >= args.size()))
         {
             error = arg + " needs a value";
@@ -158,6 +172,18 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
             }
             options.bits = text.getIntValue();
         }
+        else if (arg == "--count-in")
+        {
+            if (! number (arg, args[++i], CountIn::minBeats, CountIn::maxBeats, v, error))
+                return false;
+            options.countIn = (int) v;
+        }
+        else if (arg == "--trainer-speed")
+            options.trainerSpeed = args[++i];
+        else if (arg == "--trainer-fade")
+            options.trainerFade = args[++i];
+        else if (arg == "--spotlight")
+            options.spotlight = args[++i];
         else if (arg == "--bookmark")
             options.bookmark = CommandLineArguments::absolutePath (args[++i]);
         else if (arg == "--once")
@@ -297,6 +323,55 @@ int run (const Options& options)
         BookmarkDocument::applyToEngine (*bookmarkDocument, engine, *InstrumentMapper::getInstance());
     }
 
+    // The trainers and the spotlight, checked before anything plays.
+    LoopTrainer::Settings trainerSettings;
+    if (options.trainerSpeed.isNotEmpty())
+    {
+        const auto parsed = LoopTrainer::parseSpeedRamp (options.trainerSpeed, trainerSettings);
+        if (! parsed)
+            return fail ("--trainer-speed takes FROM:TO:STEP, speeds from " + juce::String (LoopTrainer::minSpeedPercent) + " to "
+                             + juce::String (LoopTrainer::maxSpeedPercent) + " % (\"70:100:5\"), not \"" + options.trainerSpeed + "\"",
+                         2);
+        trainerSettings = *parsed;
+    }
+    if (options.trainerFade.isNotEmpty())
+    {
+        const auto parsed = LoopTrainer::parseFade (options.trainerFade, trainerSettings);
+        if (! parsed || LoopTrainer::findNode (*InstrumentMapper::getInstance(), parsed->fadeNode) == nullptr)
+            return fail ("--trainer-fade takes NODE:DB with a mix node's name and 1 to 24 dB, not \"" + options.trainerFade + "\"", 2);
+        trainerSettings = *parsed;
+    }
+    const bool training = trainerSettings.speedOn || trainerSettings.fadeOn;
+    if (training && (options.loopFrom < 0 || options.once))
+        return fail ("--trainer-speed and --trainer-fade need --loop without --once", 2);
+
+    if (options.spotlight.isNotEmpty())
+    {
+        const auto name = options.spotlight.upToFirstOccurrenceOf (":", false, false);
+        double depth = -Spotlight::defaultDecibels;
+        juce::String error;
+        if (options.spotlight.containsChar (':')
+            && ! number ("--spotlight", options.spotlight.fromFirstOccurrenceOf (":", false, false), -Spotlight::shallowestDecibels,
+                         -Spotlight::deepestDecibels, depth, error))
+            return fail (error, 2);
+        auto& spotlight = InstrumentMapper::getInstance()->getSpotlight();
+        spotlight.setDepthDecibels ((float) -depth);
+        auto* node = InstrumentMapper::getInstance()->findNode (name);
+        if (node == nullptr || ! spotlight.setNode (node))
+            return fail ("--spotlight takes NODE[:DB] with the name of a mix node that plays in the piece, not \"" + options.spotlight
+                             + "\"",
+                         2);
+    }
+
+    if (options.countIn > 0)
+    {
+        std::vector<juce::int64> starts;
+        for (const auto& bar : bars->getBars())
+            starts.push_back (bar.start);
+        engine.setBarStarts (std::move (starts));
+        engine.setCountInBeats (options.countIn);
+    }
+
     MixRenderer::Settings settings;
     settings.sampleRate = options.sampleRate;
     settings.blockSize = options.blockSize;
@@ -332,8 +407,29 @@ int run (const Options& options)
     double cpuBegin = 0.0;
     std::chrono::steady_clock::time_point begin;
 
+    // The trainers run as the player runs them: the run begins as playing starts, and each
+    // pass the engine completes steps the speed and the fade before the next block.
+    LoopTrainer trainer;
+    int passesSeen = 0;
+    auto applySpeed = [&engine] (std::optional<int> speed) {
+        if (! speed)
+            return;
+        engine.setTempoPercent (LoopTrainer::toKnobPercent (*speed));
+        engine.requestStretching (LoopTrainer::toKnobPercent (*speed));
+    };
+    if (training)
+    {
+        trainer.setSettings (trainerSettings);
+        const auto first = trainer.begin (LoopTrainer::findNode (*InstrumentMapper::getInstance(), trainerSettings.fadeNode));
+        if (first)
+            settings.speedPercent = LoopTrainer::toKnobPercent (*first);
+    }
+
     MixRenderer::Hooks hooks;
     hooks.beforeBlock = [&] (juce::int64 written) {
+        if (training)
+            for (const int passes = engine.getLoopPassesCompleted(); passesSeen < passes; ++passesSeen)
+                applySpeed (trainer.passCompleted());
         if (options.realtime)
             std::this_thread::sleep_until (origin + std::chrono::duration<double> ((double) written / options.sampleRate));
         cpuBegin = options.stats ? threadCpuMicroseconds() : 0.0;
@@ -349,6 +445,7 @@ int run (const Options& options)
     };
 
     const auto result = MixRenderer::render (engine, settings, *writer, hooks);
+    trainer.end();
     writer.reset();
     if (result.error.isNotEmpty() || writeFailed->load())
         return fail ("cannot write " + options.output.getFullPathName() + " (is the disk full?)");
