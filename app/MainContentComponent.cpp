@@ -3,6 +3,7 @@
 #include "localisation/CommandTable.h"
 #include "app/KeyListWindow.h"
 #include "app/PracticeMixExport.h"
+#include "app/PracticePanel.h"
 
 #include "bookmarks/BookmarkDescriptionComponent.h"
 #include "bookmarks/BookmarksManager.h"
@@ -85,6 +86,7 @@ MainContentComponent::~MainContentComponent()
     if (auto* commands = CommandTable::getInstanceWithoutCreating())
     {
         commands->unbind (this);
+        commands->setTicked (CommandTable::countIn, nullptr);
         removeKeyListener (commands);
     }
     KeyListWindow::deleteInstance();
@@ -94,6 +96,8 @@ MainContentComponent::~MainContentComponent()
     {
         bookmarks->currentSpeed = nullptr;
         bookmarks->recallSpeed = nullptr;
+        bookmarks->currentTrainers = nullptr;
+        bookmarks->recallTrainers = nullptr;
     }
     BookmarksManager::deleteInstance();
     CurrentBookmarkList::deleteInstance();
@@ -213,6 +217,17 @@ void MainContentComponent::setUp()
     bookmarks->currentSpeed = [this] { return (int) speedKnob.getValue(); };
     bookmarks->recallSpeed = [this] (int percent) { setSpeedPercent (percent); };
 
+    // The practice tools: the count-in, the loop-pass trainers (kept by bookmarks while one
+    // is on) and the spotlight's depth.
+    practice = std::make_unique<PracticeTools> (engine);
+    practice->setSpeedKnob = [this] (int percent) { setSpeedPercent (percent); };
+    bookmarks->currentTrainers = [this]() -> std::optional<LoopTrainer::Settings> {
+        const auto& trainers = practice->getTrainerSettings();
+        return trainers.speedOn || trainers.fadeOn ? std::optional<LoopTrainer::Settings> (trainers) : std::nullopt;
+    };
+    bookmarks->recallTrainers = [this] (const LoopTrainer::Settings& trainers) { practice->setTrainerSettings (trainers); };
+    player->practiceStatus = [this] { return practice != nullptr ? practice->statusText() : juce::String(); };
+
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
     scoreButton.setEnabled (false);
     labelledScore = std::make_unique<PlayerLabeledButton> (getCaption ("SCORE"), scoreButton);
@@ -278,7 +293,10 @@ void MainContentComponent::setPlaying (bool shouldPlay)
     labelledPause->setVisible (shouldPlay);
 
     if (shouldPlay)
+    {
         InstrumentPlayer::getInstance()->play();
+        practice->playStarted (isLoopOn());
+    }
     else
         InstrumentPlayer::getInstance()->pause();
 }
@@ -458,6 +476,11 @@ void MainContentComponent::bindCommands (CommandTable& commands)
             && ! PracticeMixExport::isRunning();
     });
     commands.bind (C::quit, this, [] { quitApplication(); });
+
+    auto pieceOpen = [] { return GlobalPieceLoader::getInstance()->isPieceOpen(); };
+    commands.bind (C::countIn, this, [this] { practice->toggleCountIn(); });
+    commands.setTicked (C::countIn, [this] { return practice != nullptr && practice->isCountInOn(); });
+    commands.bind (C::practiceTools, this, [this] { PracticePanel::show (*practice); }, pieceOpen);
 }
 
 //==============================================================================
@@ -494,6 +517,7 @@ void MainContentComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     auto* loader = GlobalPieceLoader::getInstance();
     if (! loader->isPieceOpen())
         return;
+    practice->pieceOpened (loader->getCurrentPiece());
 
     for (auto* button : { &playButton, &rewindButton, &fastForwardButton, &drawerButton })
         button->setEnabled (true);
@@ -576,9 +600,16 @@ void MainContentComponent::animateDrawer()
     }
 }
 
+bool MainContentComponent::isLoopOn() const
+{
+    auto* player = InstrumentPlayer::getInstance();
+    return player->getEngine().isLoopEnabled();
+}
+
 void MainContentComponent::timerCallback()
 {
     checkOutput();
+    practice->tick (! engine.isPaused(), isLoopOn());
 
     if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
         orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);

@@ -5,6 +5,7 @@
 #include "audio/OutputWatch.h"
 #include "audio/PlaybackEngine.h"
 #include "app/EdgeResizer.h"
+#include "app/PracticeTools.h"
 #include "bookmarks/QuinMenuBarComponent.h"
 #include "store/StoreWindows.h"
 #include "localisation/NativeMenuBarModel.h"
@@ -102,6 +103,7 @@ private:
     void exportPracticeMix();
     /** Gives the command table this window's actions: transport, knobs, windows. */
     void bindCommands (CommandTable&);
+    bool isLoopOn() const;
 
     static MainContentComponent* instance;
 
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<QuinMenuBarComponent> menuBar;
     std::unique_ptr<StoreWindows> storeWindows;
     std::unique_ptr<TiroirComponent> drawer;
+    std::unique_ptr<PracticeTools> practice;
     NativeMenuBarModel* mainMenu = nullptr;
     bool drawerOpen = false;
     float drawerOpenness = 0.0f;

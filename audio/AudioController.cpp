@@ -247,7 +247,7 @@ std::unique_ptr<juce::XmlElement> AudioController::createStateXml() const
 
     if (! children.empty())
     {
-        element->setAttribute ("volume", DecimalText::fromDouble ((double) getOwnGain()));
+        element->setAttribute ("volume", DecimalText::fromDouble ((double) recordedGain.value_or (getOwnGain())));
         element->setAttribute ("mute", isMute() ? 1 : 0);
         element->setAttribute ("solo", isSolo() ? 1 : 0);
     }

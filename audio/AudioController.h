@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 /** A node of the mix tree: a section, a group, an instrument or an instrument's track.
@@ -57,6 +58,9 @@ public:
 
     /** The node's state as XML (none for a track). */
     std::unique_ptr<juce::XmlElement> createStateXml() const;
+    /** While set, the state XML records this gain for the node instead of its own: a
+        practice tool that moves the volume for a while keeps bookmarks of the user's mix. */
+    void setRecordedGain (std::optional<float> gain) { recordedGain = gain; }
     /** Restores the node and its subtree from an element. */
     void applyStateXml (const juce::XmlElement& element);
 
@@ -121,6 +125,7 @@ private:
     AudioController* parent = nullptr;
 
     std::atomic<float> inheritedGain { 1.0f }, ownGain { 1.0f }, spotlightGain { 1.0f };
+    std::optional<float> recordedGain;
     std::atomic<bool> soloFlag { false }, muteFlag { false };
     bool settingSolo = false, settingMute = false;
 

@@ -98,6 +98,9 @@ std::optional<int> LoopTrainer::begin (AudioController* node)
         // infinity); a node that is silent already has nothing to fade.
         fading = ! std::isnan (decibelsBefore) && decibelsBefore <= AudioController::maxDecibels
                  && decibelsBefore >= AudioController::silenceBelowDecibels;
+        // A bookmark saved during the run keeps the user's own volume for the node.
+        if (fading)
+            fadeNode->setRecordedGain (fadeNode->getOwnGain());
     }
 
     if (! runSettings.speedOn)
@@ -140,7 +143,10 @@ void LoopTrainer::end()
     if (! running)
         return;
     if (fading && nodeIsAlive())
+    {
         fadeNode->volume = volumeBefore;
+        fadeNode->setRecordedGain (std::nullopt);
+    }
 
     running = false;
     fading = false;

@@ -119,6 +119,8 @@ void BookmarksManager::applyBookmark (const Bookmark& bookmark)
             }
             if (state.speedPercent.has_value() && recallSpeed)
                 recallSpeed (*state.speedPercent);
+            if (state.trainers.has_value() && recallTrainers)
+                recallTrainers (*state.trainers);
             player->getEngine().requestSeek (position, true);
             applied.description = state.description;
         }
@@ -148,6 +150,8 @@ std::unique_ptr<juce::XmlElement> BookmarksManager::captureDocument (const Piece
     state.rangeEnabled = slider.isEnabled();
     if (currentSpeed)
         state.speedPercent = currentSpeed();
+    if (currentTrainers)
+        state.trainers = currentTrainers();
     return BookmarkDocument::capture (&piece, state, *InstrumentMapper::getInstance());
 }
 

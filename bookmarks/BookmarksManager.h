@@ -2,9 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "audio/LoopTrainer.h"
 #include "bookmarks/Bookmark.h"
 
 #include <array>
+#include <optional>
 
 class InstrumentPlayer;
 
@@ -79,6 +81,10 @@ public:
         when one that kept the speed is applied. Unset, bookmarks keep no speed. */
     std::function<int()> currentSpeed;
     std::function<void (int)> recallSpeed;
+    /** The loop-pass trainers, which the player window's practice tools own: kept by a
+        bookmark saved while one is on, and set again when it is applied. */
+    std::function<std::optional<LoopTrainer::Settings>()> currentTrainers;
+    std::function<void (const LoopTrainer::Settings&)> recallTrainers;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -30,6 +30,7 @@ std::vector<CommandTable::Command> makeTable()
         { C::speedUp, "KEYS_GROUP_PLAYING", "KEY_SPEED_UP", { key ('=', ctrl), key ('=', ctrl | shift), key ('+', ctrl), key ('+', ctrl | shift) } },
         { C::speedDown, "KEYS_GROUP_PLAYING", "KEY_SPEED_DOWN", { key ('-', ctrl) } },
         { C::exportMix, "KEYS_GROUP_PLAYING", "KEY_EXPORT_MIX", { key ('E', ctrl) } },
+        { C::countIn, "KEYS_GROUP_PLAYING", "KEY_COUNT_IN", { key ('K') } },
 
         { C::nextBar, "KEYS_GROUP_MOVING", "KEY_NEXT_BAR", { key (Key::rightKey) } },
         { C::previousBar, "KEYS_GROUP_MOVING", "KEY_PREVIOUS_BAR", { key (Key::leftKey) } },
@@ -84,6 +85,7 @@ std::vector<CommandTable::Command> makeTable()
         { C::store, "KEYS_GROUP_WINDOWS", "KEY_STORE", { key ('M') } },
         // "?" is shifted on most layouts and not on some: both count.
         { C::keyList, "KEYS_GROUP_WINDOWS", "KEY_LIST", { key (Key::F1Key), key ('?'), key ('?', shift) } },
+        { C::practiceTools, "KEYS_GROUP_WINDOWS", "MENU_PRACTICE", { key ('P', ctrl) } },
         { C::quit, "KEYS_GROUP_WINDOWS", "KEY_QUIT", { key (Key::F4Key, alt) } },
     };
     table.insert (table.end(), windows.begin(), windows.end());
@@ -158,6 +160,20 @@ bool CommandTable::canRun (Id id)
 {
     const auto* binding = bindingFor (id);
     return binding != nullptr && binding->perform != nullptr && (binding->isActive == nullptr || binding->isActive());
+}
+
+void CommandTable::setTicked (Id id, std::function<bool()> isOn)
+{
+    if (isOn)
+        ticks[id] = std::move (isOn);
+    else
+        ticks.erase (id);
+}
+
+bool CommandTable::isTicked (Id id) const
+{
+    const auto found = ticks.find (id);
+    return found != ticks.end() && found->second();
 }
 
 bool CommandTable::invoke (Id id)

@@ -5,6 +5,7 @@
 #include "localisation/SectionShortcuts.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 /** Every key of the player, in one table: what each command is called, which group of the
@@ -62,7 +63,9 @@ public:
         quit,
         exportMix,
         spotlightSection1, // ... to spotlightSection10 (Shift with the section keys)
-        spotlightSection10 = spotlightSection1 + 9
+        spotlightSection10 = spotlightSection1 + 9,
+        countIn,
+        practiceTools
     };
 
     /** One row of the table. */
@@ -109,6 +112,10 @@ public:
         the orchestra window, the key list and quitting. */
     static bool answersInStoreWindows (Id);
 
+    /** A command that switches something on and off tells the menus its state. */
+    void setTicked (Id, std::function<bool()> isOn);
+    bool isTicked (Id) const;
+
     /** Runs a command as its key would; false when it is unbound or cannot run. */
     bool invoke (Id);
     bool canRun (Id);
@@ -154,6 +161,7 @@ private:
     juce::ApplicationCommandManager manager;
     SectionShortcuts sectionShortcuts;
     std::vector<Binding> bindings;
+    std::map<juce::CommandID, std::function<bool()>> ticks;
     juce::Component* currentOrigin = nullptr;
     /** The last key that ran a command that does not repeat, and when (ms): its auto-repeats
         are swallowed until it is released. */

@@ -42,6 +42,14 @@ NativeMenuBarModel::NativeMenuBarModel()
     exportMix.itemID = exportId;
     exportMix.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::exportMix);
     applicationItems.addItem (std::move (exportMix));
+    juce::PopupMenu::Item countIn (getCaption ("MENU_COUNT_IN"));
+    countIn.itemID = countInId;
+    countIn.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::countIn);
+    applicationItems.addItem (std::move (countIn));
+    juce::PopupMenu::Item practice (getCaption ("MENU_PRACTICE"));
+    practice.itemID = practiceId;
+    practice.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::practiceTools);
+    applicationItems.addItem (std::move (practice));
     juce::PopupMenu::Item keys (getCaption ("KEY_LIST"));
     keys.itemID = keysId;
     keys.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::keyList);
@@ -113,6 +121,12 @@ void NativeMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuIndex
         case exportId:
             CommandTable::getInstance()->invoke (CommandTable::exportMix);
             break;
+        case countInId:
+            CommandTable::getInstance()->invoke (CommandTable::countIn);
+            break;
+        case practiceId:
+            CommandTable::getInstance()->invoke (CommandTable::practiceTools);
+            break;
         default:
             break;
     }
@@ -128,8 +142,17 @@ void NativeMenuBarModel::showMenu (juce::Component* target)
     {
         auto item = it.getItem();
         // The export needs a piece open and no export running.
+        auto* commands = CommandTable::getInstance();
         if (item.itemID == exportId)
-            item.isEnabled = CommandTable::getInstance()->canRun (CommandTable::exportMix);
+            item.isEnabled = commands->canRun (CommandTable::exportMix);
+        // The count-in shows whether it is on; both need the player window's tools.
+        if (item.itemID == countInId)
+        {
+            item.isEnabled = commands->canRun (CommandTable::countIn);
+            item.isTicked = commands->isTicked (CommandTable::countIn);
+        }
+        if (item.itemID == practiceId)
+            item.isEnabled = commands->canRun (CommandTable::practiceTools);
         menu.addItem (item);
     }
 
@@ -143,6 +166,6 @@ void NativeMenuBarModel::chosenFromWindowMenu (int result)
 {
     if (result <= 0)
         return;
-    // The tutorials' ids (1 to 7) and the application items' (12 to 19) never meet.
+    // The tutorials' ids (1 to 7) and the application items' (12 to 21) never meet.
     menuItemSelected (result, result < englishId ? 0 : -1);
 }

@@ -6,7 +6,8 @@
 
 /** The application's menu: "Tutorials" (seven illustrated help pages on the store's web
     site, in the interface language) and the application items: About, the language, the
-    user manual and support. Menus are built from the captions each time, so they follow a
+    user manual, support, the practice-mix export, the count-in (ticked while on), the
+    practice tools and the key list. Menus are built from the captions each time, so they follow a
     language change at once. On Linux the player shows both in one pop-up menu on a right
     click (showMenu). Message thread. */
 class NativeMenuBarModel : public juce::MenuBarModel
@@ -41,7 +42,9 @@ public:
         supportId = 16,
         aboutId = 17,
         keysId = 18,
-        exportId = 19
+        exportId = 19,
+        countInId = 20,
+        practiceId = 21
     };
 
 private:

@@ -239,10 +239,24 @@ void InstrumentPlayer::resetLabels()
     barLabel.setText ("mes. 000", juce::dontSendNotification);
 }
 
+void InstrumentPlayer::play()
+{
+    if (engine.getCountInBeats() > 0)
+    {
+        std::vector<juce::int64> starts;
+        for (const auto& bar : BarNavigator::getInstance()->getBars())
+            starts.push_back (bar.start);
+        engine.setBarStarts (std::move (starts));
+    }
+    engine.play();
+}
+
 void InstrumentPlayer::updateMixStatus()
 {
     const auto* catalogue = InstrumentMapper::getInstanceWithoutCreating();
-    const auto text = catalogue != nullptr && engine.getNumTracks() > 0 ? MixSummary::describe (*catalogue) : juce::String();
+    auto text = catalogue != nullptr && engine.getNumTracks() > 0 ? MixSummary::describe (*catalogue) : juce::String();
+    if (const auto practice = practiceStatus ? practiceStatus() : juce::String(); practice.isNotEmpty())
+        text = practice + (text.isEmpty() ? juce::String() : juce::String::fromUTF8 (" \xc2\xb7 ") + text);
     if (text != mixStatusLabel.getText())
         mixStatusLabel.setText (text, juce::dontSendNotification);
 }

@@ -47,7 +47,8 @@ public:
     void unload() { engine.unload(); }
     void deleteTracks() { engine.deleteTracks(); }
 
-    void play() { engine.play(); }
+    /** Plays; with a count-in, the engine is given the bar map first. */
+    void play();
     void pause() { engine.pause(); }
     void requestSeek (juce::int64 position, bool force) { engine.requestSeek (position, force); }
     void stopAtStart() { engine.stopAtStart(); }
@@ -73,6 +74,9 @@ public:
 
     juce::String getTimeText() const { return timeLabel.getText(); }
     juce::String getBarText() const { return barLabel.getText(); }
+    /** What the practice tools show on the strip before the mix's line ("Count-in 2 / 4",
+        "pass 3 · 85 %"); set by the player window. */
+    std::function<juce::String()> practiceStatus;
     /** What is soloed and muted (MixSummary), as the strip shows it. */
     juce::String getMixStatusText() const { return mixStatusLabel.getText(); }
     /** Shows what is soloed and muted; the timer calls it. */

@@ -148,16 +148,20 @@ TEST (LoopTrainer, TheFadeLowersItsNodeUntilSilentAndTheEndRestoresIt)
         EXPECT_EQ (trainer.getSpeedPercent(), std::nullopt);
         EXPECT_EQ ((double) node->volume.getValue(), c.start); // the first pass plays as it was
 
+        // What a bookmark records of the mix during the run: the user's own volume.
+        const auto stateBefore = node->createStateXml()->toString();
         for (size_t i = 0; i < c.decibelsAfterEachPass.size(); ++i)
         {
             const auto expected = c.decibelsAfterEachPass[i];
             EXPECT_EQ (trainer.passCompleted(), std::nullopt);
             EXPECT_DOUBLE_EQ ((double) node->volume.getValue(), expected) << "pass " << i + 1;
             EXPECT_FLOAT_EQ (node->getOwnGain(), gainForDecibels (expected)) << "pass " << i + 1;
+            EXPECT_EQ (node->createStateXml()->toString(), stateBefore) << "pass " << i + 1;
         }
         EXPECT_EQ (trainer.getPass(), (int) c.decibelsAfterEachPass.size() + 1);
 
         trainer.end();
+        EXPECT_EQ (node->createStateXml()->toString(), stateBefore);
         EXPECT_EQ ((double) node->volume.getValue(), c.start); // exactly, not within a rounding
         EXPECT_EQ (node->getOwnGain(), startGain);
         EXPECT_EQ (volumes (catalogue), others);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "localisation/Captions.h"
+#include "localisation/CommandTable.h"
 #include "localisation/NativeMenuBarModel.h"
 #include "localisation/SettingsManager.h"
 #include "../support/MenuText.h"
@@ -47,7 +48,27 @@ TEST (NativeMenuBarModel, ChoicesOpenTheirPagesAndFollowTheLanguage)
     EXPECT_TRUE (describeMenu (model.getMenuForIndex (0, {})).startsWith ("[1] File Selection Menu\n[2] Player Window\n"));
     EXPECT_EQ (describeMenu (model.getApplicationItems()),
                "[17] About Quintara\n---\n[0] Language\n  [12] English\n  [13] " + juce::String::fromUTF8 ("Fran\xc3\xa7" "ais")
-                   + "\n[14] User Manual\n[16] Contact Support\n[19] Export Practice Mix... <Ctrl+E>\n[18] List of keys <F1>");
+                   + "\n[14] User Manual\n[16] Contact Support\n[19] Export Practice Mix... <Ctrl+E>\n[20] Count-in <K>\n"
+                     "[21] Practice Tools... <Ctrl+P>\n[18] List of keys <F1>");
+
+    // The count-in's row and the practice tools' run their commands; the row's tick follows
+    // what the binding says.
+    auto* commands = CommandTable::getInstance();
+    bool countIn = false;
+    int panels = 0;
+    commands->bind (CommandTable::countIn, &model, [&] { countIn = ! countIn; });
+    commands->bind (CommandTable::practiceTools, &model, [&] { ++panels; });
+    commands->setTicked (CommandTable::countIn, [&] { return countIn; });
+    model.menuItemSelected (NativeMenuBarModel::countInId, -1);
+    EXPECT_TRUE (countIn);
+    EXPECT_TRUE (commands->isTicked (CommandTable::countIn));
+    model.chosenFromWindowMenu (NativeMenuBarModel::countInId);
+    EXPECT_FALSE (commands->isTicked (CommandTable::countIn));
+    model.menuItemSelected (NativeMenuBarModel::practiceId, -1);
+    EXPECT_EQ (panels, 1);
+    commands->unbind (&model);
+    commands->setTicked (CommandTable::countIn, nullptr);
+    EXPECT_FALSE (commands->isTicked (CommandTable::countIn));
 
     model.menuItemSelected (6, 0);
     model.menuItemSelected (16, -1);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "audio/LoopTrainer.h"
+#include "audio/PlaybackEngine.h"
+#include "pieces/PracticeSettings.h"
+
+#include <functional>
+
+/** The player window's practice tools: the count-in's switch and each piece's beats, the
+    loop-pass trainers' runs, and the spotlight's depth, with their settings kept in
+    "practice.xml". The window tells it when a piece opens, when playing starts and on
+    every tick of its timer; the tools set the speed through the window's knob.
+    Message thread. */
+class PracticeTools
+{
+public:
+    explicit PracticeTools (PlaybackEngine& engine);
+    ~PracticeTools();
+
+    /** Puts the speed knob (percent, -33 to 33) where a trainer wants it. */
+    std::function<void (int knobPercent)> setSpeedKnob;
+
+    void pieceOpened (const PieceId& piece);
+    /** Playing starts: with the loop on and a trainer on, a run begins. */
+    void playStarted (bool loopOn);
+    /** Every tick of the window's timer: passes of the loop, the end of a run. */
+    void tick (bool playing, bool loopOn);
+
+    void toggleCountIn();
+    bool isCountInOn() const noexcept { return settings.countInOn; }
+    int getBeats() const { return settings.beatsFor (piece); }
+    void setBeats (int beats);
+
+    const LoopTrainer::Settings& getTrainerSettings() const noexcept { return settings.trainers; }
+    void setTrainerSettings (const LoopTrainer::Settings& trainers);
+    float getSpotlightDb() const noexcept { return settings.spotlightDb; }
+    void setSpotlightDb (float decibels);
+
+    /** "Count-in 2 / 4" while counting in, "pass 3 · 85 %" while a trainer runs. */
+    juce::String statusText() const;
+
+    const LoopTrainer& getTrainer() const noexcept { return trainer; }
+
+private:
+    void applyCountIn();
+    void save();
+
+    PlaybackEngine& engine;
+    PracticeSettings settings;
+    PieceId piece;
+    LoopTrainer trainer;
+    int passesSeen = 0;
+};
