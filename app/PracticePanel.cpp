@@ -76,7 +76,7 @@ PracticePanel::PracticePanel (PracticeTools& t) : tools (t), choices (fadeChoice
     speedOn.onClick = [this] { trainersChanged(); };
     fadeOn.onClick = [this] { trainersChanged(); };
     fadeNode.onChange = [this] { trainersChanged(); };
-    setSize (520, 300);
+    setSize (520, 262);
 }
 
 void PracticePanel::trainersChanged()

@@ -11,7 +11,8 @@
 
 // A device thread runs the engine while the message thread fires every command the user
 // can give: play, pause, seeks, winding, volume, speed, mute, solo, the loop range, its
-// switch and its suspension, pieces opened and closed through the loader, and the device
+// switch and its suspension, the count-in and the bar map it reads, the spotlight, pieces
+// opened and closed through the loader, and the device
 // released and prepared again at other rates and block sizes (the stems are at 44.1 and
 // 48 kHz, so the resampler runs too). ThreadSanitizer must stay quiet and the output must
 // stay finite and within ±1.
@@ -67,11 +68,11 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
     auto* horn = catalogue->findInstrument ("033");
     auto* strings = catalogue->findInstrument ("077")->getParent()->getParent();
     const auto deadline = juce::Time::getMillisecondCounter() + 2500;
-    int commands = 0, devices = 0;
+    int commands = 0, devices = 0, countsHeard = 0;
 
     while (juce::Time::getMillisecondCounter() < deadline)
     {
-        switch (random() % 17)
+        switch (random() % 20)
         {
             case 0: engine.play(); break;
             case 1: engine.pause(); break;
@@ -103,6 +104,20 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
                 if (random() % 20 == 0)
                     loader->openFolder ((random() % 2 == 0 ? piece : other).folder().getFullPathName());
                 break;
+            case 16: engine.setCountInBeats ((int) (random() % 5)); break;
+            case 17:
+            {
+                std::vector<juce::int64> starts;
+                for (juce::int64 at = 0; at < 400 * blockSize; at += 20 * blockSize + (juce::int64) (random() % 5000))
+                    starts.push_back (at);
+                engine.setBarStarts (std::move (starts));
+                countsHeard += engine.getCountInBeatHeard();
+                break;
+            }
+            case 18:
+                catalogue->getSpotlight().setDepthDecibels (-(float) (6 + random() % 25));
+                catalogue->getSpotlight().toggle (random() % 2 == 0 ? horn : strings);
+                break;
             default:
                 if (random() % 30 == 0)
                     loader->closePiece();
@@ -123,4 +138,7 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
     EXPECT_GT (commands, 1000);
     EXPECT_GT (devices, 0);
     EXPECT_EQ (outOfRange.load(), 0);
+    juce::ignoreUnused (countsHeard); // read as the strip reads it, for the sanitizer
+    catalogue->getSpotlight().clear();
+    catalogue->getSpotlight().setDepthDecibels (-12.0f);
 }

@@ -5,7 +5,8 @@
 # instruments), the brass soloed by its key there, a bookmark saved with Ctrl+N and its
 # description typed into the drawer, everything changed, then the bookmark recalled: the
 # fields, the speed and the mix come back (the strip names what is soloed and muted); and
-# the key list opened with F1, and the practice mix exported with Ctrl+E. Screenshots go to
+# the key list opened with F1, the practice mix exported with Ctrl+E, the count-in (K), a
+# spotlight (Shift+1) and the practice panel (Ctrl+P). Screenshots go to
 # the artifact folder; the bookmark on disk, the exported mix and the player's log are
 # checked.
 #
@@ -151,6 +152,32 @@ scenario() {
     [ -f "$work/practice.flac" ] || { cat "$work/player.log" >&2; fail "the practice mix was not written"; }
     [ -z "$(visible "Practice Mix Export")" ] || fail "the export's window stayed open"
 
+    # The practice tools. K switches the count-in on, and playing starts with its clicks:
+    # the strip counts them ("Count-in 1 / 4", the loop's first bar at 80 % lasting about
+    # 2.5 s). Shift with the woodwinds' key spotlights them (the strip names it), and Ctrl+P
+    # opens the practice panel; Escape closes it.
+    xdotool windowfocus --sync "$player" key k
+    sleep 0.5
+    xdotool windowfocus --sync "$player" key space
+    sleep 0.7
+    shoot "$player" "$artifacts/first-hour-$lang-9-count-in.png"
+    xdotool windowfocus --sync "$player" key space
+    sleep 0.5
+    xdotool windowfocus --sync "$player" key shift+1
+    sleep 0.5
+    shoot "$player" "$artifacts/first-hour-$lang-10-spotlight.png"
+    xdotool windowfocus --sync "$player" key ctrl+p
+    local panel
+    panel=$(find_window "Practice tools" 10)
+    [ -n "$panel" ] || panel=$(find_window "Outils de travail" 5)
+    [ -n "$panel" ] || fail "Ctrl+P did not open the practice panel"
+    sleep 0.5
+    shoot "$panel" "$artifacts/first-hour-$lang-11-practice-panel.png"
+    xdotool windowfocus --sync "$panel" key Escape
+    sleep 0.5
+    [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] || fail "Escape did not close the practice panel"
+    cp "$HOME/.config/Quintara/practice.xml" "$work/practice.xml" || fail "the count-in's switch was not kept"
+
     quit_with_alt_f4 "$player" "$pid"
 }
 
@@ -236,4 +263,5 @@ if peak < 0.01:
     sys.exit(f"FAIL: the practice mix is silent (peak {peak})")
 print(f"practice mix: {frames} frames at {rate} Hz (1.25 x bars 9 to 12 = {expected:.0f}, and {(frames - expected) / rate * 1000:.0f} ms before the sound), peak {peak:.3f}")
 PY
-echo "first hour ($lang): loop typed, speed, mix and views, a bookmark saved and recalled"
+grep -q 'COUNT_IN="1"' "$work/practice.xml" || fail "K did not keep the count-in on in practice.xml: $(cat "$work/practice.xml")"
+echo "first hour ($lang): loop typed, speed, mix and views, a bookmark saved and recalled, the practice tools"
