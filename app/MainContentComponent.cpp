@@ -82,6 +82,8 @@ MainContentComponent::~MainContentComponent()
         drawer->saveEdits();
     drawer.reset();
     QNTInstaller::deleteInstance();
+    // The practice panel works on this window's tools.
+    PracticePanel::close();
     // The stage and the mixer listen to the catalogue's nodes: they go first.
     if (auto* commands = CommandTable::getInstanceWithoutCreating())
     {
@@ -98,6 +100,7 @@ MainContentComponent::~MainContentComponent()
         bookmarks->recallSpeed = nullptr;
         bookmarks->currentTrainers = nullptr;
         bookmarks->recallTrainers = nullptr;
+        bookmarks->beforeApplyingMix = nullptr;
     }
     BookmarksManager::deleteInstance();
     CurrentBookmarkList::deleteInstance();
@@ -226,6 +229,7 @@ void MainContentComponent::setUp()
         return trainers.speedOn || trainers.fadeOn ? std::optional<LoopTrainer::Settings> (trainers) : std::nullopt;
     };
     bookmarks->recallTrainers = [this] (const LoopTrainer::Settings& trainers) { practice->setTrainerSettings (trainers); };
+    bookmarks->beforeApplyingMix = [this] { practice->endRun(); };
     player->practiceStatus = [this] { return practice != nullptr ? practice->statusText() : juce::String(); };
 
     setUpImageButton (scoreButton, "scoreWindow", "Open Score");
@@ -602,14 +606,14 @@ void MainContentComponent::animateDrawer()
 
 bool MainContentComponent::isLoopOn() const
 {
-    auto* player = InstrumentPlayer::getInstance();
-    return player->getEngine().isLoopEnabled();
+    return engine.isLoopEnabled();
 }
 
 void MainContentComponent::timerCallback()
 {
     checkOutput();
-    practice->tick (! engine.isPaused(), isLoopOn());
+    // The window's own playing state: the engine's follows a command a block or two later.
+    practice->tick (! isPlayButtonShown(), isLoopOn() && (engine.isRangeActive() || engine.isInsideRange()));
 
     if (auto* views = ControllerWindowsContainer::getInstanceWithoutCreating())
         orchestraButton.setToggleState (views->isVisible(), juce::dontSendNotification);

@@ -41,8 +41,8 @@ PracticePanel::PracticePanel (PracticeTools& t) : tools (t), choices (fadeChoice
     setUpSlider (beats, 1, 12, 1, tools.getBeats());
     setUpSlider (speedFrom, LoopTrainer::minSpeedPercent, LoopTrainer::maxSpeedPercent, 1, trainers.speedFrom);
     setUpSlider (speedTo, LoopTrainer::minSpeedPercent, LoopTrainer::maxSpeedPercent, 1, trainers.speedTo);
-    setUpSlider (speedStep, LoopTrainer::minSpeedStep, 20, 1, trainers.speedStep);
-    setUpSlider (fadeStep, LoopTrainer::minFadeStepDb, LoopTrainer::maxFadeStepDb, 1, trainers.fadeStepDb);
+    setUpSlider (speedStep, LoopTrainer::minSpeedStep, LoopTrainer::maxSpeedStep, 1, trainers.speedStep);
+    setUpSlider (fadeStep, LoopTrainer::minFadeStepDb, LoopTrainer::maxFadeStepDb, 0.1, trainers.fadeStepDb);
     setUpSlider (spotlightDepth, -30, -6, 1, tools.getSpotlightDb());
 
     speedOn.setButtonText (getCaption ("PRACTICE_SPEED_RAMP"));
@@ -88,8 +88,9 @@ void PracticePanel::trainersChanged()
     trainers.speedStep = (int) speedStep.getValue();
     const int chosen = fadeNode.getSelectedId() - 1;
     trainers.fadeNode = chosen >= 0 && chosen < (int) choices.size() ? choices[(size_t) chosen].first : juce::String();
-    // The fade needs a part: without one it stays off.
+    // The fade needs a part: without one it stays off, and its box shows it.
     trainers.fadeOn = fadeOn.getToggleState() && trainers.fadeNode.isNotEmpty();
+    fadeOn.setToggleState (trainers.fadeOn, juce::dontSendNotification);
     trainers.fadeStepDb = (float) fadeStep.getValue();
     tools.setTrainerSettings (trainers);
 }
@@ -123,9 +124,18 @@ void PracticePanel::resized()
     spotlightDepth.setBounds (r.removeFromLeft (120));
 }
 
+namespace
+{
+juce::Component::SafePointer<juce::DialogWindow> open;
+} // namespace
+
+void PracticePanel::close()
+{
+    delete open.getComponent();
+}
+
 void PracticePanel::show (PracticeTools& tools)
 {
-    static juce::Component::SafePointer<juce::DialogWindow> open;
     if (open != nullptr)
     {
         open->toFront (true);

@@ -17,6 +17,8 @@ public:
 
     /** Shows the panel in its own window, or brings the open one to the front. */
     static void show (PracticeTools& tools);
+    /** Closes the panel's window, if it is open: before the tools it works on go. */
+    static void close();
 
     /** The mix nodes the fade can take: the sections, groups and instruments that play in
         the open piece, as (name, caption) pairs in the catalogue's order. */

@@ -3,11 +3,12 @@
 #include "audio/InstrumentMapper.h"
 #include "audio/Spotlight.h"
 #include "localisation/Captions.h"
+#include "transport/BarNavigator.h"
 
 PracticeTools::PracticeTools (PlaybackEngine& e) : engine (e), settings (PracticeSettings::load())
 {
     trainer.setSettings (settings.trainers);
-    setSpotlightDb (settings.spotlightDb);
+    applySpotlightDepth();
     applyCountIn();
 }
 
@@ -21,6 +22,18 @@ void PracticeTools::pieceOpened (const PieceId& openedPiece)
     trainer.end();
     piece = openedPiece;
     applyCountIn();
+    // The catalogue exists by now, and the bar map is the piece's.
+    applySpotlightDepth();
+    std::vector<juce::int64> starts;
+    for (const auto& bar : BarNavigator::getInstance()->getBars())
+        starts.push_back (bar.start);
+    engine.setBarStarts (std::move (starts));
+}
+
+void PracticeTools::applySpotlightDepth()
+{
+    if (auto* catalogue = InstrumentMapper::getInstanceWithoutCreating())
+        catalogue->getSpotlight().setDepthDecibels (settings.spotlightDb);
 }
 
 void PracticeTools::applyCountIn()
@@ -62,8 +75,7 @@ void PracticeTools::setTrainerSettings (const LoopTrainer::Settings& trainers)
 void PracticeTools::setSpotlightDb (float decibels)
 {
     settings.spotlightDb = juce::jlimit (PracticeSettings::minSpotlightDb, PracticeSettings::maxSpotlightDb, decibels);
-    if (auto* catalogue = InstrumentMapper::getInstanceWithoutCreating())
-        catalogue->getSpotlight().setDepthDecibels (settings.spotlightDb);
+    applySpotlightDepth();
     save();
 }
 
@@ -71,6 +83,7 @@ void PracticeTools::playStarted (bool loopOn)
 {
     trainer.end();
     passesSeen = engine.getLoopPassesCompleted();
+    ticksOutside = 0;
     if (! loopOn || ! trainer.isActive())
         return;
     auto* catalogue = InstrumentMapper::getInstanceWithoutCreating();
@@ -80,12 +93,14 @@ void PracticeTools::playStarted (bool loopOn)
         setSpeedKnob (LoopTrainer::toKnobPercent (*speed));
 }
 
-void PracticeTools::tick (bool playing, bool loopOn)
+void PracticeTools::tick (bool playing, bool inLoop)
 {
     if (! trainer.isRunning())
         return;
-    // A stop, a pause or the loop switched off ends the run: the faded part comes back.
-    if (! playing || ! loopOn)
+    // A stop, a pause, the loop switched off or left ends the run: the faded part comes
+    // back.
+    ticksOutside = inLoop ? 0 : ticksOutside + 1;
+    if (! playing || ticksOutside >= ticksOutsideBeforeEnd)
     {
         trainer.end();
         return;
@@ -99,7 +114,7 @@ void PracticeTools::tick (bool playing, bool loopOn)
 juce::String PracticeTools::statusText() const
 {
     if (const int beat = engine.getCountInBeatHeard(); beat > 0)
-        return getCaption ("STRIP_COUNT_IN").replace ("%s", juce::String (beat) + " / " + juce::String (engine.getCountInBeats()));
+        return getCaption ("STRIP_COUNT_IN").replace ("%s", juce::String (beat) + " / " + juce::String (engine.getCountInBeatsRunning()));
     if (! trainer.isRunning())
         return {};
     auto text = getCaption ("STRIP_PASS").replace ("%s", juce::String (trainer.getPass()));

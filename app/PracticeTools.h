@@ -25,8 +25,16 @@ public:
     void pieceOpened (const PieceId& piece);
     /** Playing starts: with the loop on and a trainer on, a run begins. */
     void playStarted (bool loopOn);
-    /** Every tick of the window's timer: passes of the loop, the end of a run. */
-    void tick (bool playing, bool loopOn);
+    /** Every tick of the window's timer: passes of the loop, the end of a run. playing is
+        the window's own state (its pause button shown); inLoop that the loop is on and
+        playback in it. */
+    void tick (bool playing, bool inLoop);
+    /** Ends a trainer's run now (a bookmark is about to set the mix). */
+    void endRun() { trainer.end(); }
+
+    /** Ticks outside the loop before a run ends: the engine takes a block or two to arm
+        the loop after play. */
+    static constexpr int ticksOutsideBeforeEnd = 4;
 
     void toggleCountIn();
     bool isCountInOn() const noexcept { return settings.countInOn; }
@@ -45,11 +53,12 @@ public:
 
 private:
     void applyCountIn();
+    void applySpotlightDepth();
     void save();
 
     PlaybackEngine& engine;
     PracticeSettings settings;
     PieceId piece;
     LoopTrainer trainer;
-    int passesSeen = 0;
+    int passesSeen = 0, ticksOutside = 0;
 };

@@ -82,6 +82,9 @@ double CountIn::beatFrames (juce::int64 barSamples, int numBeats, double pieceRa
 {
     if (pieceRate <= 0.0 || deviceRate <= 0.0 || ! (tempo > 0.0))
         return 0.0;
-    const double bar = barSamples > 0 ? (double) barSamples : defaultBarSeconds * pieceRate;
+    // A bar map from outside may hold anything: a bar outside a quarter of a second to
+    // twenty seconds counts in as the default bar.
+    const double seconds = (double) barSamples / pieceRate;
+    const double bar = seconds >= minBarSeconds && seconds <= maxBarSeconds ? (double) barSamples : defaultBarSeconds * pieceRate;
     return bar / juce::jlimit (minBeats, maxBeats, numBeats) * deviceRate / pieceRate / tempo;
 }

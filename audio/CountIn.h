@@ -49,8 +49,9 @@ public:
     static constexpr double clickSeconds = 0.04;
     static constexpr double clickHz = 1000.0;
     static constexpr double accentHz = 1500.0;
-    /** The bar a piece without a bar map counts in with. */
+    /** The bar a piece without a bar map counts in with, and a bar outside the bounds. */
     static constexpr double defaultBarSeconds = 2.0;
+    static constexpr double minBarSeconds = 0.25, maxBarSeconds = 20.0;
 
 private:
     std::vector<float> click, accent;

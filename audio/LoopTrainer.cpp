@@ -115,6 +115,8 @@ std::optional<int> LoopTrainer::passCompleted()
 
     if (passesDone < std::numeric_limits<int>::max())
         ++passesDone;
+    if (fading && nodeIsAlive() && ! volumeWritten.isVoid() && fadeNode->volume.getValue() != volumeWritten)
+        letGoOfNode();
     applyFade();
 
     if (! runSettings.speedOn)
@@ -136,6 +138,14 @@ void LoopTrainer::applyFade()
 
     const auto lowered = decibelsBefore - (double) passesDone * (double) runSettings.fadeStepDb;
     fadeNode->volume = lowered < AudioController::silenceBelowDecibels ? silentDecibels : lowered;
+    volumeWritten = fadeNode->volume.getValue();
+}
+
+void LoopTrainer::letGoOfNode()
+{
+    if (nodeIsAlive())
+        fadeNode->setRecordedGain (std::nullopt);
+    fading = false;
 }
 
 void LoopTrainer::end()
@@ -144,7 +154,9 @@ void LoopTrainer::end()
         return;
     if (fading && nodeIsAlive())
     {
-        fadeNode->volume = volumeBefore;
+        // The user's own volume comes back, unless the user set another meanwhile.
+        if (volumeWritten.isVoid() || fadeNode->volume.getValue() == volumeWritten)
+            fadeNode->volume = volumeBefore;
         fadeNode->setRecordedGain (std::nullopt);
     }
 
@@ -152,6 +164,7 @@ void LoopTrainer::end()
     fading = false;
     fadeNode = nullptr;
     volumeBefore = juce::var();
+    volumeWritten = juce::var();
     passesDone = 0;
 }
 

@@ -123,6 +123,8 @@ public:
 
 private:
     bool nodeIsAlive() const;
+    /** The user moved the node: the fade leaves it as it is from now on. */
+    void letGoOfNode();
     void applyFade();
 
     Settings settings, runSettings;
@@ -132,6 +134,9 @@ private:
 
     AudioController* fadeNode = nullptr;
     juce::var volumeBefore;
+    /** What the fade wrote last: a node found at another value was set by the user (the
+        mixer, a bookmark), who keeps it; the fade stops there. */
+    juce::var volumeWritten;
     double decibelsBefore = 0.0;
     bool fading = false;
 

@@ -49,6 +49,7 @@ void PlaybackEngine::prepare (int newBlockSize, double newSampleRate)
     maxBlockSize.store (newMaxBlock);
     sampleRate.store (newSampleRate);
     accumulators.setSize (2, newMaxBlock, false, true, false);
+    scratch.setSize (2, newMaxBlock, false, true, false);
 
     stretcher = std::make_unique<TempoStretcher> (newSampleRate, newBlockSize, newMaxBlock);
     countIn.prepare (newSampleRate);
@@ -115,14 +116,14 @@ void PlaybackEngine::abandonCountIn()
 
 juce::int64 PlaybackEngine::barLengthAt (juce::int64 position) const noexcept
 {
-    if (barStarts.empty())
+    // Before the first bar there is no bar to follow; the last bar, which runs on to the
+    // end of the file, is taken as long as the one before it.
+    if (barStarts.size() < 2 || position < barStarts.front())
         return 0;
     auto next = std::upper_bound (barStarts.begin(), barStarts.end(), position);
-    if (next == barStarts.begin())
-        return *next;
-    const auto start = *(next - 1);
-    const auto end = next != barStarts.end() ? *next : (tracks.empty() ? start : tracks[(size_t) refIndex]->getLength());
-    return juce::jmax ((juce::int64) 0, end - start);
+    if (next == barStarts.end())
+        --next;
+    return juce::jmax ((juce::int64) 0, *next - *(next - 1));
 }
 
 void PlaybackEngine::startPlayingOrCountIn (bool countInWanted)
@@ -135,6 +136,7 @@ void PlaybackEngine::startPlayingOrCountIn (bool countInWanted)
         if (countInBeatFramesAtTempo1 > 0.0)
         {
             countInBeatsNow = beats;
+            countInBeatsRunning.store (beats);
             countInStarting = true;
             fadeState.store ((int) FadeState::countingIn);
             return;
@@ -145,6 +147,10 @@ void PlaybackEngine::startPlayingOrCountIn (bool countInWanted)
 
 void PlaybackEngine::apply (const Command& command)
 {
+    // A count-in of a piece that was unloaded or replaced (paused meanwhile) is over.
+    if (fadeState.load() == (int) FadeState::countingIn && paused.load())
+        abandonCountIn();
+
     if (fadeState.load() == (int) FadeState::countingIn)
     {
         // A pause or a stop while counting in stays where the music would have started; a
@@ -204,6 +210,8 @@ void PlaybackEngine::apply (const Command& command)
                     pendingSeek = command.position;
                     pendingRestart = command.restart;
                     seekLanded = false;
+                    // The step's target is not the loop's start: it plays without counting.
+                    loopJump = false;
                     if (state == FadeState::silent)
                         countdown = seekSilentBlocks;
                 }
@@ -256,8 +264,13 @@ void PlaybackEngine::rearmAndEnforceRange()
     {
         const auto& reference = *tracks[(size_t) refIndex];
         const auto length = (double) reference.getLength();
-        // Past the loop's end, a pass is complete; before its start, the range moved.
-        const bool wentRound = reference.getPosition() > (juce::int64) (loopUpper.load() * length);
+        // Past the loop's end by playing there, a pass is complete; not when a seek landed
+        // beyond it, nor when the range moved.
+        const auto position = reference.getPosition();
+        const auto end = (juce::int64) (loopUpper.load() * length);
+        const double ratio = sampleRate.load() > 0.0 ? pieceSampleRate.load() / sampleRate.load() : 1.0;
+        const auto step = (juce::int64) (2.0 * maxBlockSize.load() * juce::jmax (1.0, ratio)) + 1;
+        const bool wentRound = position > end && lastPosition >= 0 && lastPosition <= end && position - lastPosition <= step;
         startFade (Action::seek, (juce::int64) (loopLower.load() * length), true);
         if (wentRound)
         {
@@ -342,7 +355,10 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
     }
 
     if (haveTracks)
+    {
         rearmAndEnforceRange();
+        lastPosition = tracks[(size_t) refIndex]->getPosition();
+    }
 
     // Once a seek has landed the tracks wait at their new place through the silent blocks.
     const bool waiting = (fadeState.load() == (int) FadeState::silent && seekLanded && action != Action::play)
@@ -538,11 +554,11 @@ void PlaybackEngine::renderChain (const juce::AudioSourceChannelInfo& info)
         // silence, dropped so that the music's first sample comes out on its frame.
         const int k = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, musicStart - blockStart);
         if (k > 0)
-            pullThroughStretcher (juce::AudioSourceChannelInfo (info.buffer, info.startSample, k), blockStart);
+            pullThroughStretcherInBlocks (juce::AudioSourceChannelInfo (info.buffer, info.startSample, k), blockStart);
         stretcher->restartStream();
         countInRelease = true;
         if (k < n)
-            pullThroughStretcher (juce::AudioSourceChannelInfo (info.buffer, info.startSample + k, n - k), blockStart + k);
+            pullThroughStretcherInBlocks (juce::AudioSourceChannelInfo (info.buffer, info.startSample + k, n - k), blockStart + k);
     }
     else
     {
@@ -570,33 +586,55 @@ void PlaybackEngine::renderChain (const juce::AudioSourceChannelInfo& info)
     chained = false;
 }
 
+void PlaybackEngine::scheduleClicks (juce::int64 firstFrame)
+{
+    // The first click sounds when the player block just rendered leaves the stretcher; the
+    // beats are as long as the speed makes them.
+    countInStarting = false;
+    const auto first = firstFrame + stretcher->framesBeforeNextInput();
+    countIn.start (first, countInBeatFramesAtTempo1 / stretcher->getTempoFactor(), countInBeatsNow);
+    lastCountInFrames.store (countIn.getMusicStart() - first);
+}
+
 void PlaybackEngine::pullThroughStretcher (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame)
 {
     auto& buffer = *info.buffer;
     const int n = info.numSamples;
-    // The limit counts samples, so that the few samples left of a block after a count-in
-    // still fill SoundTouch's first sequence.
-    const int budget = maxPlayerBlocksPerDeviceBlock * juce::jmax (n, blockSize.load());
     int rendered = 0;
-    while (stretcher->needsInput (n) && rendered < budget)
+    while (stretcher->needsInput (n) && rendered < maxPlayerBlocksPerDeviceBlock)
     {
         renderPiece (info);
         if (countInStarting)
-        {
-            // The first click sounds when this block's first sample leaves the stretcher;
-            // the beats are as long as the speed makes them.
-            countInStarting = false;
-            const auto first = firstFrame + stretcher->framesBeforeNextInput();
-            countIn.start (first, countInBeatFramesAtTempo1 / stretcher->getTempoFactor(), countInBeatsNow);
-            lastCountInFrames.store (countIn.getMusicStart() - first);
-        }
+            scheduleClicks (firstFrame);
         stretcher->putBlock (buffer, info.startSample, n);
         playerBlocks.fetch_add (1, std::memory_order_relaxed);
-        rendered += n;
+        ++rendered;
     }
 
     stretcher->getBlock (buffer, info.startSample, n);
     stretcher->applySwitchFade (buffer, info.startSample, n);
+}
+
+void PlaybackEngine::pullThroughStretcherInBlocks (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame)
+{
+    const int n = info.numSamples;
+    // Never more than the announced block when the stretch is shorter: the pass-through
+    // ring holds one announced block beyond what it is asked for, and that many more.
+    const int m = juce::jmin (scratch.getNumSamples(), juce::jmax (n, blockSize.load()));
+    const juce::AudioSourceChannelInfo player (&scratch, 0, m);
+    int rendered = 0;
+    while (stretcher->needsInput (n) && rendered < maxPlayerBlocksPerDeviceBlock)
+    {
+        renderPiece (player);
+        if (countInStarting)
+            scheduleClicks (firstFrame);
+        stretcher->putBlock (scratch, 0, m);
+        playerBlocks.fetch_add (1, std::memory_order_relaxed);
+        ++rendered;
+    }
+
+    stretcher->getBlock (*info.buffer, info.startSample, n);
+    stretcher->applySwitchFade (*info.buffer, info.startSample, n);
 }
 
 //==============================================================================

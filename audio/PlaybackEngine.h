@@ -205,6 +205,8 @@ public:
 
     /** The count-in's beat heard now (1 to beats), 0 when none counts. */
     int getCountInBeatHeard() const noexcept { return countInBeatHeard.load(); }
+    /** The beats of the count-in that runs (or ran last). */
+    int getCountInBeatsRunning() const noexcept { return countInBeatsRunning.load(); }
     /** The output frames from the first click of the latest count-in to its music. */
     juce::int64 getLastCountInFrames() const noexcept { return lastCountInFrames.load(); }
     /** The passes of the loop completed since the engine was made: each time playback ran
@@ -234,8 +236,7 @@ public:
     static constexpr int minMaxBlockSize = 4096;
     /** "VOLUME_MULT" outside 0..16 (or not finite) plays at 1. */
     static constexpr float maxVolumeMult = 16.0f;
-    /** Player blocks of the device's size one device block may pull through the stretcher at
-        most (counted in samples). */
+    /** Player blocks one device block may pull through the stretcher at most. */
     static constexpr int maxPlayerBlocksPerDeviceBlock = 64;
     /** The music after a count-in rises over this many milliseconds. */
     static constexpr double countInRampMs = 2.0;
@@ -268,6 +269,13 @@ private:
     void renderChain (const juce::AudioSourceChannelInfo& info);
     /** Pulls player blocks through the stretcher for one stretch of a device block. */
     void pullThroughStretcher (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame);
+    /** The same for a stretch shorter than a block where the music starts: player blocks
+        of the announced size go through a scratch buffer, so that a few samples do not
+        take thousands of player blocks to fill the stretcher. */
+    void pullThroughStretcherInBlocks (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame);
+    /** A count-in has started in the player block just rendered: its clicks are placed,
+        from the first frame of the device stretch being pulled. */
+    void scheduleClicks (juce::int64 firstFrame);
     /** The seek or play has landed: counts in when asked to, else fades in. */
     void startPlayingOrCountIn (bool countInWanted);
     /** A pause or a stop during a count-in: paused where the music would have started. */
@@ -296,7 +304,7 @@ private:
     std::atomic<int> fadeState { 0 };
     std::atomic<bool> paused { true }, rangeActive { false };
     std::atomic<juce::int64> playerBlocks { 0 };
-    std::atomic<int> countInBeats { 0 }, countInBeatHeard { 0 }, loopPasses { 0 };
+    std::atomic<int> countInBeats { 0 }, countInBeatHeard { 0 }, countInBeatsRunning { 0 }, loopPasses { 0 };
     std::atomic<juce::int64> lastCountInFrames { 0 }, deviceFramesOut { 0 };
 
     // The audio thread's own.
@@ -307,12 +315,15 @@ private:
     bool pendingRestart = false, seekLanded = false, jumpCheckPending = false;
     int tempoPercent = 0;
     bool stretchRequested = false;
-    juce::AudioBuffer<float> accumulators;
+    juce::AudioBuffer<float> accumulators, scratch;
     // The count-in: its clicks in device frames; loopJump marks a seek that goes round the
     // loop; countInStarting hands a new count-in from the piece to the device chain, and
     // countInRelease the music's start back.
     CountIn countIn;
     juce::int64 deviceFrames = 0;
+    /** The reference position at the last block, to tell playing past the loop's end from
+        a seek beyond it. */
+    juce::int64 lastPosition = -1;
     double countInBeatFramesAtTempo1 = 0.0;
     bool loopJump = false, countInStarting = false, countInRelease = false, chained = false;
     int rampLength = 0, rampDone = 0, countInBeatsNow = 0;

@@ -102,6 +102,8 @@ void BookmarksManager::applyBookmark (const Bookmark& bookmark)
 
     if (document != nullptr)
     {
+        if (beforeApplyingMix)
+            beforeApplyingMix();
         if (document->getChildByName ("GLOBAL_STATE") != nullptr)
         {
             const auto state = BookmarkDocument::readGlobalState (*document);

@@ -85,6 +85,8 @@ public:
         bookmark saved while one is on, and set again when it is applied. */
     std::function<std::optional<LoopTrainer::Settings>()> currentTrainers;
     std::function<void (const LoopTrainer::Settings&)> recallTrainers;
+    /** Told before a bookmark's mix is applied: a trainer's run ends first. */
+    std::function<void()> beforeApplyingMix;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

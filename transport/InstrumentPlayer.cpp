@@ -31,7 +31,7 @@ InstrumentPlayer::InstrumentPlayer()
     // A click goes to its bar's start (while no fade runs, as the slider's moves); a drag
     // loops the bars it covers, switching the loop on.
     overview.onSeek = [this] (juce::int64 position) {
-        if (getFadeState() == 0)
+        if (canSeek())
             engine.requestSeek (position, false);
     };
     overview.onLoopDrag = [this] (int from, int to) {
@@ -241,13 +241,11 @@ void InstrumentPlayer::resetLabels()
 
 void InstrumentPlayer::play()
 {
-    if (engine.getCountInBeats() > 0)
-    {
-        std::vector<juce::int64> starts;
-        for (const auto& bar : BarNavigator::getInstance()->getBars())
-            starts.push_back (bar.start);
-        engine.setBarStarts (std::move (starts));
-    }
+    // The count-in follows the bar about to play.
+    std::vector<juce::int64> starts;
+    for (const auto& bar : BarNavigator::getInstance()->getBars())
+        starts.push_back (bar.start);
+    engine.setBarStarts (std::move (starts));
     engine.play();
 }
 
@@ -274,7 +272,7 @@ void InstrumentPlayer::timerCallback()
         if (duration > 0.0)
         {
             const float step = (float) getLength() * (float) speed * (float) timerPeriodMs / ((float) duration * 1000.0f);
-            if (getFadeState() == 0)
+            if (canSeek())
                 engine.requestSeek ((juce::int64) ((float) getPosition() + step), false);
         }
     }
@@ -294,7 +292,7 @@ void InstrumentPlayer::timerCallback()
 
 void InstrumentPlayer::sliderValueChanged (juce::Slider* slider)
 {
-    if (slider == &positionSlider && getFadeState() == 0)
+    if (slider == &positionSlider && canSeek())
         engine.requestSeek ((juce::int64) (positionSlider.getValue() * (double) getLength()), false);
     else if (slider == &rangeSlider)
         rangeSliderMoved();

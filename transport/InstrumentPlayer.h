@@ -47,7 +47,7 @@ public:
     void unload() { engine.unload(); }
     void deleteTracks() { engine.deleteTracks(); }
 
-    /** Plays; with a count-in, the engine is given the bar map first. */
+    /** Plays, the engine given the bar map first (a count-in follows the bar about to play). */
     void play();
     void pause() { engine.pause(); }
     void requestSeek (juce::int64 position, bool force) { engine.requestSeek (position, force); }
@@ -66,6 +66,12 @@ public:
     bool hasSoloedTrack() const { return AudioController::hasSoloedTrack(); }
     bool isPaused() const noexcept { return engine.isPaused(); }
     int getFadeState() const noexcept { return engine.getFadeState(); }
+    /** No fade runs (a count-in may): a seek is taken, and plays from its target. */
+    bool canSeek() const noexcept
+    {
+        const int state = engine.getFadeState();
+        return state == (int) PlaybackEngine::FadeState::idle || state == (int) PlaybackEngine::FadeState::countingIn;
+    }
     const juce::File& getFolder() const noexcept { return engine.getFolder(); }
     InstrumentTrack* getTrack (int index) const { return engine.getTrack (index); }
 

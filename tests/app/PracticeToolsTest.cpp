@@ -155,11 +155,27 @@ TEST (PracticeTools, TrainersFollowThePassesOfTheLoopAndEndWithThePause)
     // A bookmark saved now would keep the horns at -3 dB.
     EXPECT_EQ (horns.createStateXml()->getDoubleAttribute ("volume"), (double) juce::Decibels::decibelsToGain (-3.0f));
 
+    // A tick or three outside the loop (as right after play, before the engine arms it)
+    // does not end the run; more do.
+    for (int i = 0; i < PracticeTools::ticksOutsideBeforeEnd - 1; ++i)
+        tools.tick (true, false);
+    EXPECT_TRUE (tools.getTrainer().isRunning());
+    tools.tick (true, true);
+
     world.player->pause();
     tools.tick (false, true);
     EXPECT_DOUBLE_EQ ((double) horns.volume.getValue(), -3.0);
     EXPECT_TRUE (tools.statusText().isEmpty());
     EXPECT_EQ (knob.back(), -10); // the speed stays where the run left it
+
+    // Left for good: the run ends.
+    world.player->play();
+    tools.playStarted (true);
+    ASSERT_TRUE (tools.getTrainer().isRunning());
+    for (int i = 0; i < PracticeTools::ticksOutsideBeforeEnd; ++i)
+        tools.tick (true, false);
+    EXPECT_FALSE (tools.getTrainer().isRunning());
+    EXPECT_DOUBLE_EQ ((double) horns.volume.getValue(), -3.0);
 }
 
 // The panel's controls reach the tools, and through them practice.xml and the spotlight.

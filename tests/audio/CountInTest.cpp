@@ -254,6 +254,11 @@ TEST (CountIn, BeatLengths)
     // Beats beyond 1..12 are held there; a broken rate gives no count-in.
     EXPECT_NEAR (CountIn::beatFrames (88200, 40, 44100.0, 44100.0, 1.0), 88200.0 / 12.0, 1.0e-9);
     EXPECT_EQ (CountIn::beatFrames (88200, 4, 0.0, 44100.0, 1.0), 0.0);
+    // A bar map from outside: bars shorter than a quarter of a second or longer than twenty
+    // count in as the default bar.
+    EXPECT_NEAR (CountIn::beatFrames (1000, 4, 44100.0, 44100.0, 1.0), 22050.0, 1.0e-9);
+    EXPECT_NEAR (CountIn::beatFrames (21 * 44100, 4, 44100.0, 44100.0, 1.0), 22050.0, 1.0e-9);
+    EXPECT_NEAR (CountIn::beatFrames (20 * 44100, 4, 44100.0, 44100.0, 1.0), 5.0 * 44100.0, 1.0e-9);
     EXPECT_EQ (CountIn::beatFrames (88200, 4, 44100.0, 44100.0, std::nan ("")), 0.0);
 }
 
@@ -276,4 +281,51 @@ TEST (CountIn, TheMusicStartsOnItsFrameWhereverItFallsInTheBlock)
             ++late;
     }
     EXPECT_EQ (late, 0);
+}
+
+// The last bar runs on to the end of the file: it counts in as long as the bar before it.
+// A seek beyond the loop's end goes back to its start without counting a pass or in; a
+// count-in of a piece replaced meanwhile does not keep the next play from playing.
+TEST (CountIn, TheLastBarSeeksBeyondTheLoopAndAReplacedPiece)
+{
+    GeneratedPiece piece;
+    piece.addStem ("001_marker.wav", pieceFrames, marker, 2, 32);
+    {
+        CountInEngine e (piece.audioFolder(), { 44100.0, 512 }, 0, 3, barStarts.back());
+        e.engine.play();
+        e.renderSeconds (3.0);
+        const auto found = onsets (e.out);
+        ASSERT_GE (found.size(), (size_t) 2);
+        EXPECT_EQ (found[1] - found[0], std::llround (barLength (barStarts.size() - 2) / 3.0));
+    }
+    {
+        CountInEngine e (piece.audioFolder(), { 44100.0, 512 }, 0, 2, barStarts[1]);
+        e.engine.setLoopRange ((double) barStarts[1] / (double) pieceFrames, (double) barStarts[3] / (double) pieceFrames);
+        e.engine.setLoopEnabled (true);
+        e.engine.play();
+        e.renderSeconds (2.0);
+        ASSERT_EQ (e.engine.getCountInBeatHeard(), 0); // the music plays
+        e.engine.requestSeek (barStarts[4] + 1000, false);
+        const auto before = e.beatsHeard.size();
+        e.renderSeconds (1.0);
+        EXPECT_EQ (e.engine.getLoopPassesCompleted(), 0);
+        EXPECT_TRUE (std::all_of (e.beatsHeard.begin() + (long) before, e.beatsHeard.end(), [] (int b) { return b == 0; }));
+        EXPECT_TRUE (e.engine.isInsideRange());
+    }
+    {
+        GeneratedPiece other;
+        other.addStem ("001_other.wav", pieceFrames, GeneratedPiece::constant (0.25f), 2, 32);
+        CountInEngine e (piece.audioFolder(), { 44100.0, 512 }, 0, 4, barStarts[1]);
+        e.engine.play();
+        e.renderSeconds (0.5);
+        ASSERT_GE (e.engine.getCountInBeatHeard(), 1);
+        e.engine.loadFolder (other.audioFolder(), {});
+        EXPECT_TRUE (e.engine.isPaused());
+        e.engine.setCountInBeats (0);
+        e.engine.play();
+        e.renderSeconds (0.5);
+        EXPECT_FALSE (e.engine.isPaused());
+        EXPECT_EQ (e.engine.getFadeState(), (int) PlaybackEngine::FadeState::idle);
+        EXPECT_NEAR (e.out.back(), 0.25f, 1.0e-6f);
+    }
 }

@@ -227,6 +227,30 @@ TEST (LoopTrainer, BothTrainersRunTogetherAndAnEarlyEndStillRestores)
     horns->volume = 0.0;
 }
 
+// The user moves the faded part during the run (the mixer, a bookmark): the fade lets go of
+// it, and the end leaves the user's value; a bookmark saved then records that value too.
+TEST (LoopTrainer, AVolumeTheUserSetsDuringTheRunIsKept)
+{
+    InstrumentMapper catalogue;
+    auto* horns = LoopTrainer::findNode (catalogue, "GROUP_HORNS");
+    ASSERT_NE (horns, nullptr);
+    horns->volume = -3.0;
+
+    LoopTrainer trainer;
+    ASSERT_TRUE (trainer.setSettings (fade ("GROUP_HORNS", 6.0f)));
+    trainer.begin (horns);
+    trainer.passCompleted();
+    EXPECT_DOUBLE_EQ ((double) horns->volume.getValue(), -9.0);
+
+    horns->volume = -10.0;
+    trainer.passCompleted();
+    EXPECT_DOUBLE_EQ ((double) horns->volume.getValue(), -10.0);
+    EXPECT_NEAR (horns->createStateXml()->getDoubleAttribute ("volume"), std::pow (10.0, -10.0 / 20.0), 1.0e-6);
+    trainer.end();
+    EXPECT_DOUBLE_EQ ((double) horns->volume.getValue(), -10.0);
+    horns->volume = 0.0;
+}
+
 TEST (LoopTrainer, ANodeTheCatalogueDoesNotHaveLeavesTheMixAlone)
 {
     InstrumentMapper catalogue;

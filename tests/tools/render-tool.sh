@@ -120,6 +120,9 @@ expect_error 2 "loop needs 0 <= I < J <= 8" "$work/Loop_Test_Bars.qnt" "$work/o.
 # sample; and what they refuse.
 /usr/bin/python3 "$here/../e2e/practice_render_check.py" "$render" "$work/practice"
 expect_error 2 "count-in takes a number from 1 to 12" "$piece" "$work/o.wav" --count-in 13
+expect_error 2 "count-in takes a whole number" "$piece" "$work/o.wav" --count-in 3.5
+expect_error 2 "leave out --speed" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-speed 70:100:5 --loop 0 1 --speed 10
+expect_error 2 "mix node that plays in the piece" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-fade GROUP_TRUMPETS:6 --loop 0 1
 expect_error 2 "trainer-speed takes FROM:TO:STEP" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-speed 50:100:5 --loop 0 1
 expect_error 2 "trainer-fade takes NODE:DB" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-fade GROUP_NOPE:6 --loop 0 1
 expect_error 2 "trainer-fade takes NODE:DB" "$work/practice/Trainers.qnt" "$work/o.wav" --trainer-fade GROUP_HORNS:0 --loop 0 1

@@ -176,6 +176,11 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         {
             if (! number (arg, args[++i], CountIn::minBeats, CountIn::maxBeats, v, error))
                 return false;
+            if (! args[i].trim().containsOnly ("0123456789"))
+            {
+                error = "--count-in takes a whole number of beats from 1 to 12, not \"" + args[i] + "\"";
+                return false;
+            }
             options.countIn = (int) v;
         }
         else if (arg == "--trainer-speed")
@@ -330,15 +335,21 @@ int run (const Options& options)
         const auto parsed = LoopTrainer::parseSpeedRamp (options.trainerSpeed, trainerSettings);
         if (! parsed)
             return fail ("--trainer-speed takes FROM:TO:STEP, speeds from " + juce::String (LoopTrainer::minSpeedPercent) + " to "
-                             + juce::String (LoopTrainer::maxSpeedPercent) + " % (\"70:100:5\"), not \"" + options.trainerSpeed + "\"",
+                             + juce::String (LoopTrainer::maxSpeedPercent) + " % and a step from " + juce::String (LoopTrainer::minSpeedStep)
+                             + " to " + juce::String (LoopTrainer::maxSpeedStep) + " (\"70:100:5\"), not \"" + options.trainerSpeed + "\"",
                          2);
+        if (options.speed != 0)
+            return fail ("--trainer-speed sets the speed of every pass: leave out --speed", 2);
         trainerSettings = *parsed;
     }
     if (options.trainerFade.isNotEmpty())
     {
         const auto parsed = LoopTrainer::parseFade (options.trainerFade, trainerSettings);
-        if (! parsed || LoopTrainer::findNode (*InstrumentMapper::getInstance(), parsed->fadeNode) == nullptr)
-            return fail ("--trainer-fade takes NODE:DB with a mix node's name and 1 to 24 dB, not \"" + options.trainerFade + "\"", 2);
+        const auto* node = parsed ? LoopTrainer::findNode (*InstrumentMapper::getInstance(), parsed->fadeNode) : nullptr;
+        if (node == nullptr || ! node->hasPresentChild())
+            return fail ("--trainer-fade takes NODE:DB with the name of a mix node that plays in the piece and 1 to 24 dB, not \""
+                             + options.trainerFade + "\"",
+                         2);
         trainerSettings = *parsed;
     }
     const bool training = trainerSettings.speedOn || trainerSettings.fadeOn;
