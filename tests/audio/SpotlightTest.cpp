@@ -18,12 +18,20 @@ namespace
 // Flutes 1 and 2 and oboe 1, horns 1 and 2 and trumpet 1, violins I and II play.
 const char* const playing[] = { "003", "004", "008", "033", "034", "042", "077", "082" };
 
-struct Orchestra
+/** The captions in English before the catalogue takes its display names from them. */
+struct EnglishCaptions
 {
-    Orchestra()
+    EnglishCaptions()
     {
         Captions::setCurrentLanguage (Captions::english);
         Captions::load();
+    }
+};
+
+struct Orchestra : EnglishCaptions
+{
+    Orchestra()
+    {
         for (auto* code : playing)
             attach (code);
         catalogue.refreshPresence();
