@@ -202,7 +202,7 @@ BookmarkListImport::Outcome BookmarkListImport::run (const juce::File& source, c
 
     // Hidden folders beside the lists (no list name begins with a dot), removed whatever
     // happens; the staging folder is gone already when it became the list.
-    const auto tag = InterruptedWrites::listImportPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto tag = InterruptedWrites::listImportPrefix + FileReplacement::randomTag();
     const auto scratch = SafePath::join (lists, tag + "-archive");
     const auto staging = SafePath::join (lists, tag + "-list");
     if (scratch == juce::File() || staging == juce::File())

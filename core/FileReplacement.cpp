@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ bool FileReplacement::replaceWithData (const juce::File& target, const void* dat
     // The temporary file is deleted when this object goes, unless it was renamed.
     const auto folder = target.getParentDirectory();
     juce::TemporaryFile temporary (target, juce::File (folder.getFullPathName() + "/" + temporaryPrefix
-                                                       + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())));
+                                                       + randomTag()));
     {
         juce::FileOutputStream out (temporary.getFile());
         if (! out.openedOk())
@@ -32,6 +33,12 @@ bool FileReplacement::replaceWithData (const juce::File& target, const void* dat
         return false;
     syncFolder (folder);
     return true;
+}
+
+juce::String FileReplacement::randomTag()
+{
+    thread_local std::mt19937_64 generator { std::random_device {}() };
+    return juce::String::toHexString ((juce::int64) generator()).paddedLeft ('0', 16);
 }
 
 bool FileReplacement::flushedWhole (juce::FileOutputStream& out, juce::int64 bytes)

@@ -37,5 +37,9 @@ public:
     /** Flushes a folder's entries to disk (after a rename into it). */
     static void syncFolder (const juce::File& folder);
 
+    /** 16 random hex digits for a temporary name, from a generator of the calling
+        thread's own (JUCE's shared system Random is not safe across threads). */
+    static juce::String randomTag();
+
     static constexpr const char* temporaryPrefix = ".replacing-";
 };

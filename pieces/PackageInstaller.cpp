@@ -1,5 +1,7 @@
 #include "pieces/PackageInstaller.h"
 
+#include "core/FileReplacement.h"
+
 #include "core/FolderListing.h"
 #include "core/SafeArchive.h"
 #include "core/SafeFolderCopy.h"
@@ -53,7 +55,7 @@ private:
 
 juce::String randomSuffix()
 {
-    return juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    return FileReplacement::randomTag();
 }
 
 /** A folder of this installation's own, removed when it goes. */

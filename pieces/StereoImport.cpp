@@ -256,7 +256,7 @@ StereoImport::Result StereoImport::build (const Request& request, const Progress
     }
 
     const juce::File scratch (LibraryPaths::dataFolder().getFullPathName() + "/temp/" + scratchPrefix
-                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                              + FileReplacement::randomTag());
     const auto stagedComposer = SafePath::join (scratch, request.composer);
     auto undo = [&] { scratch.deleteRecursively(); };
     const auto folder = stagedComposer != juce::File() && stagedComposer.createDirectory()
