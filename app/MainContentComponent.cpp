@@ -1,6 +1,7 @@
 #include "app/MainContentComponent.h"
 
 #include "localisation/CommandTable.h"
+#include "app/AudioOutputPage.h"
 #include "app/KeyListWindow.h"
 #include "app/PracticeMixExport.h"
 #include "app/PracticePanel.h"
@@ -14,6 +15,7 @@
 #include "resources/Resources.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "audio/InstrumentMapper.h"
+#include "localisation/AudioOutputState.h"
 #include "localisation/Captions.h"
 #include "localisation/SettingsManager.h"
 #include "pieces/PieceDataManager.h"
@@ -71,6 +73,8 @@ MainContentComponent::~MainContentComponent()
     if (auto* store = PieceDataManager::getInstanceWithoutCreating())
         store->removeChangeListener (this);
     shutdownAudio();
+    if (auto* settings = SettingsManager::getInstanceWithoutCreating())
+        settings->showSoundOutput = nullptr;
 
     if (auto* loader = GlobalPieceLoader::getInstanceWithoutCreating(); loader != nullptr && loader->getEngine() == &engine)
         loader->setEngine (nullptr);
@@ -89,6 +93,7 @@ MainContentComponent::~MainContentComponent()
     {
         commands->unbind (this);
         commands->setTicked (CommandTable::countIn, nullptr);
+        commands->setTicked (CommandTable::seatPlacement, nullptr);
         removeKeyListener (commands);
     }
     KeyListWindow::deleteInstance();
@@ -263,7 +268,9 @@ void MainContentComponent::setUp()
     outputProblem.setMinimumHorizontalScale (0.6f);
     outputProblem.setInterceptsMouseClicks (false, false);
     addChildComponent (outputProblem);
-    setAudioChannels (0, 2);
+    // The output opens once the window is on screen (finishStart): opening a device takes
+    // a good part of a second.
+    setUpMs = juce::Time::getMillisecondCounterHiRes();
 
     startTimer (stateSyncPeriodMs);
 
@@ -274,9 +281,7 @@ void MainContentComponent::setUp()
     labelledVolume->setUnit ("dB");
     labelledSpeed->setUnit ("%");
 
-    // Every key of this window goes to the command table, as the views window's do (the
-    // stage and the mixer, whose timer computes the levels, exist from here).
-    ControllerWindowsContainer::getInstance();
+    // Every key of this window goes to the command table, as the views window's do.
     auto* commands = CommandTable::getInstance();
     setWantsKeyboardFocus (true);
     addKeyListener (commands);
@@ -287,8 +292,52 @@ void MainContentComponent::setUp()
     addAndMakeVisible (*menuBar);
     menuBar->getLibraryMenu().openStore = [this] { storeWindows->showStore(); };
     resized();
+    SettingsManager::getInstance()->showSoundOutput = [this] { showSoundOutput(); };
+}
 
+void MainContentComponent::finishStart()
+{
+    if (startFinished)
+        return;
+    startFinished = true;
+
+    openOutput();
+    // The stage and the mixer, whose timer computes the levels, exist from here.
+    ControllerWindowsContainer::getInstance();
     storeWindows->start();
+}
+
+void MainContentComponent::openOutput()
+{
+    const auto saved = AudioOutputState::load();
+    setAudioChannels (0, 2, saved.get());
+    if (saved == nullptr)
+        return;
+
+    // The device manager falls back to the default output by itself and keeps the saved
+    // choice for the next start: the output may only be unplugged.
+    const auto wanted = AudioOutputPage::missingSavedOutput (deviceManager, *saved);
+    if (wanted.isEmpty())
+        return;
+    const auto text = getCaption ("AUDIO_SAVED_OUTPUT_MISSING").replace ("%s", "\"" + wanted + "\"");
+    juce::Logger::writeToLog ("Quintara: " + text);
+    if (! outputProblem.isVisible())
+    {
+        outputProblem.setText (text, juce::dontSendNotification);
+        outputProblem.setVisible (true);
+        outputNoticeEndMs = juce::Time::getMillisecondCounterHiRes() + outputNoticeMs;
+    }
+}
+
+void MainContentComponent::showSoundOutput()
+{
+    // A page over a device closed for not playing opens it again with the chosen output.
+    AudioOutputPage::showModal (deviceManager);
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        outputNoticeEndMs = 0.0;
+        outputProblem.setVisible (false);
+    }
 }
 
 void MainContentComponent::setPlaying (bool shouldPlay)
@@ -356,6 +405,7 @@ void MainContentComponent::checkOutput()
 //==============================================================================
 void MainContentComponent::paint (juce::Graphics& g)
 {
+    painted = true;
     const auto face = juce::Rectangle<int> (1, 21, getWidth() - 2, 127);
     g.setColour (juce::Colour (faceColour));
     g.fillRect (face);
@@ -485,6 +535,8 @@ void MainContentComponent::bindCommands (CommandTable& commands)
     commands.bind (C::countIn, this, [this] { practice->toggleCountIn(); });
     commands.setTicked (C::countIn, [this] { return practice != nullptr && practice->isCountInOn(); });
     commands.bind (C::practiceTools, this, [this] { PracticePanel::show (*practice); }, pieceOpen);
+    commands.bind (C::seatPlacement, this, [this] { practice->toggleSeat(); }, [this] { return practice != nullptr && practice->hasPiece(); });
+    commands.setTicked (C::seatPlacement, [this] { return practice != nullptr && practice->isSeatOn(); });
 }
 
 //==============================================================================
@@ -611,6 +663,14 @@ bool MainContentComponent::isLoopOn() const
 
 void MainContentComponent::timerCallback()
 {
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (! startFinished && (painted || now - setUpMs > unpaintedStartMs))
+        finishStart();
+    if (outputNoticeEndMs > 0.0 && now > outputNoticeEndMs)
+    {
+        outputNoticeEndMs = 0.0;
+        outputProblem.setVisible (false);
+    }
     checkOutput();
     // The window's own playing state: the engine's follows a command a block or two later.
     practice->tick (! isPlayButtonShown(), isLoopOn() && (engine.isRangeActive() || engine.isInsideRange()));

@@ -55,6 +55,17 @@ public:
         and the window says so, naming it. The timer calls it. */
     void checkOutput();
     const juce::Label& getOutputProblem() const noexcept { return outputProblem; }
+
+    /** What the window needs only once it is on screen: the sound output, opened from the
+        user's saved choice (a saved output that is gone gives way to the default, with a
+        notice above the strip), the views window with the stage and the mixer, and the
+        store's start. Runs once; the timer calls it after the first paint, or a second
+        after set-up for a window that is never painted. */
+    void finishStart();
+    bool hasFinishedStart() const noexcept { return startFinished; }
+
+    /** Runs the sound output page of the preferences over this window's device. */
+    void showSoundOutput();
     OutputWatch& getOutputWatch() noexcept { return outputWatch; }
 
     //==============================================================================
@@ -104,6 +115,7 @@ private:
     /** Gives the command table this window's actions: transport, knobs, windows. */
     void bindCommands (CommandTable&);
     bool isLoopOn() const;
+    void openOutput();
 
     static MainContentComponent* instance;
 
@@ -130,6 +142,12 @@ private:
     void layOutDrawer();
     juce::File scorePath;
     int shownTrackState = 0;
+
+    bool painted = false, startFinished = false;
+    double setUpMs = 0.0;
+    /** When the notice of a missing saved output goes; 0 while none is shown. */
+    double outputNoticeEndMs = 0.0;
+    static constexpr double unpaintedStartMs = 1000.0, outputNoticeMs = 12000.0;
 
     juce::ComponentDragger dragger;
     EdgeResizer::Mode resizeMode = EdgeResizer::none;

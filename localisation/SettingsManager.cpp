@@ -86,12 +86,20 @@ int SettingsManager::runLanguageAlert (const juce::String& title, const juce::St
     combo->setSelectedId (selectedId, juce::dontSendNotification);
 
     juce::TextButton manual ("Manual");
+    juce::TextButton soundOutput (getCaption ("PREFERENCES_AUDIO"));
     if (withManual)
     {
         manual.setBounds (20, 100, 400, 20);
         manual.addListener (this);
         manualButton = &manual;
         alert.addCustomComponent (&manual);
+        if (showSoundOutput != nullptr)
+        {
+            soundOutput.setBounds (20, 125, 400, 20);
+            soundOutput.addListener (this);
+            soundOutputButton = &soundOutput;
+            alert.addCustomComponent (&soundOutput);
+        }
     }
 
     alert.addButton (getCaption ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -102,14 +110,22 @@ int SettingsManager::runLanguageAlert (const juce::String& title, const juce::St
 
     if (withManual)
     {
-        alert.removeCustomComponent (0);
+        while (alert.getNumCustomComponents() > 0)
+            alert.removeCustomComponent (0);
         manualButton = nullptr;
+        soundOutputButton = nullptr;
     }
     return result;
 }
 
 void SettingsManager::buttonClicked (juce::Button* button)
 {
+    if (button == soundOutputButton && button != nullptr)
+    {
+        if (showSoundOutput != nullptr)
+            showSoundOutput();
+        return;
+    }
     if (button != manualButton)
         return;
 

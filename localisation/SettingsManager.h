@@ -51,6 +51,10 @@ public:
     std::function<int (int& selectedId)> runPreferencesDialog;
     std::function<void()> showRestartWarning;
 
+    /** Opens the sound output page from the preferences; set by the window that owns the
+        audio device. While it is not set, the preferences offer no such button. */
+    std::function<void()> showSoundOutput;
+
     static constexpr int englishItemId = 1;
     static constexpr int frenchItemId = 2;
 
@@ -62,6 +66,7 @@ private:
 
     std::unique_ptr<AppData> appData;
     juce::Button* manualButton = nullptr;
+    juce::Button* soundOutputButton = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsManager)
 };

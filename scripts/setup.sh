@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick alsa-utils sox flac python3 python3-numpy openssl
   lilypond fluidsynth fluid-soundfont-gm python3-mido bc
   fonts-dejavu-core fonts-dejavu-extra shared-mime-info desktop-file-utils
+  libjack-jackd2-dev jackd2 dpkg-dev fakeroot lintian appstream
 )
 
 missing=()

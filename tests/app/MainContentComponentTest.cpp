@@ -312,6 +312,7 @@ TEST (MainContentComponent, AnOutputThatDoesNotPlayIsClosedAndNamed)
     Library library;
     Captions::load();
     auto* window = MainContentComponent::getInstance();
+    window->finishStart();
     if (window->deviceManager.getCurrentAudioDevice() == nullptr)
     {
         MainContentComponent::deleteInstance();

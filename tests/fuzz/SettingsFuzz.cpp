@@ -1,6 +1,7 @@
-// The settings files ("settings.xml", "appDatas.xml", "store.xml", "mixer.xml", "practice.xml") as a damaged
+// The settings files ("settings.xml", "appDatas.xml", "store.xml", "mixer.xml", "practice.xml", "audio.xml") as a damaged
 // or hand-edited file could hold them, read as start-up reads them.
 
+#include "localisation/AudioOutputState.h"
 #include "localisation/SettingsFiles.h"
 #include "localisation/StoreAddress.h"
 #include "pieces/PracticeSettings.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     }();
     juce::ignoreUnused (configured);
 
-    for (const char* name : { "settings.xml", "store.xml", "mixer.xml", "practice.xml" })
+    for (const char* name : { "settings.xml", "store.xml", "mixer.xml", "practice.xml", "audio.xml" })
         writeFuzzInput (SettingsFiles::file (name), data, size);
 
     SettingsFiles::readValue (SettingsFiles::file ("settings.xml"), "LANGUAGE");
@@ -25,5 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     SettingsFiles::readValue (SettingsFiles::file ("mixer.xml"), "ONLY_PIECE_INSTRUMENTS");
     StoreAddress::storeBaseAddress();
     PracticeSettings::load().toXml();
+    if (const auto state = AudioOutputState::load())
+        AudioOutputState::save (*state);
     return 0;
 }

@@ -50,6 +50,10 @@ put("settings", "practice", '<PRACTICE COUNT_IN="1" SPOTLIGHT_DB="-20" SPEED_ON=
                             '<PIECE PIECE_NAME="x" COMPOSER_NAME="y" COUNT_IN_BEATS="99"/></PRACTICE>')
 put("settings", "practice-hostile", '<PRACTICE COUNT_IN="yes" SPOTLIGHT_DB="-1e9" SPEED_FROM="-70" SPEED_STEP="0x5" '
                                     'FADE_NODE="../../x" FADE_STEP_DB="nan"><PIECE COUNT_IN_BEATS="4"/></PRACTICE>')
+put("settings", "audio", '<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="USB Audio, USB Audio; Direct hardware device without any conversions" '
+                         'audioInputDeviceName="" audioDeviceRate="48000" audioDeviceBufferSize="256" audioDeviceOutChans="11"/>')
+put("settings", "audio-hostile", '<DEVICESETUP deviceType="JACK&#10;x" audioDeviceName="a&#7;b" audioDeviceRate="1e999" '
+                                 'audioDeviceBufferSize="99999999999999999999" audioDeviceOutChans="1111111111111111111111111111111111111111111111111111111111111111111"/>')
 put("settings", "entity-self-reference", '<!DOCTYPE r [<!ENTITY a "X&a;">]><SETTINGS><LANGUAGE value="&a;"/></SETTINGS>')
 PY
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <utility>
+
+/** A device type for AudioDeviceManager tests that need outputs without a sound card:
+    "Fake" with the named stereo outputs, each offering 44.1, 48 and 96 kHz and buffers of
+    128, 256 and 512 frames. The devices open and report what they were opened with; they
+    never call for sound. */
+class FakeAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeAudioDeviceType (juce::StringArray outputNames)
+        : juce::AudioIODeviceType ("Fake"), names (std::move (outputNames)) {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? juce::StringArray() : names; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device == nullptr || asInput ? -1 : names.indexOf (device->getName());
+    }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
+    {
+        return names.contains (outputName) ? new Device (outputName) : nullptr;
+    }
+
+private:
+    struct Device : juce::AudioIODevice
+    {
+        explicit Device (const juce::String& name) : juce::AudioIODevice (name, "Fake") {}
+
+        juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+        juce::StringArray getInputChannelNames() override { return {}; }
+        juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0, 96000.0 }; }
+        juce::Array<int> getAvailableBufferSizes() override { return { 128, 256, 512 }; }
+        int getDefaultBufferSize() override { return 512; }
+
+        juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double rate, int frames) override
+        {
+            activeOutputs = outputs;
+            sampleRate = rate > 0.0 ? rate : 44100.0;
+            bufferSize = frames > 0 ? frames : 512;
+            opened = true;
+            return {};
+        }
+        void close() override { opened = false; }
+        bool isOpen() override { return opened; }
+        void start (juce::AudioIODeviceCallback* newCallback) override
+        {
+            if (newCallback != nullptr)
+                newCallback->audioDeviceAboutToStart (this);
+            callback = newCallback;
+        }
+        void stop() override
+        {
+            if (auto* old = std::exchange (callback, nullptr))
+                old->audioDeviceStopped();
+        }
+        bool isPlaying() override { return callback != nullptr; }
+        juce::String getLastError() override { return {}; }
+        int getCurrentBufferSizeSamples() override { return bufferSize; }
+        double getCurrentSampleRate() override { return sampleRate; }
+        int getCurrentBitDepth() override { return 32; }
+        juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+        juce::BigInteger getActiveInputChannels() const override { return {}; }
+        int getOutputLatencyInSamples() override { return 0; }
+        int getInputLatencyInSamples() override { return 0; }
+
+        juce::AudioIODeviceCallback* callback = nullptr;
+        juce::BigInteger activeOutputs;
+        double sampleRate = 44100.0;
+        int bufferSize = 512;
+        bool opened = false;
+    };
+
+    juce::StringArray names;
+};
