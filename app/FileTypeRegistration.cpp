@@ -54,6 +54,9 @@ juce::String FileTypeRegistration::desktopEntryText (const juce::File& executabl
          << "Type=Application\n"
          << "Name=Quintara\n"
          << "Comment=Multitrack orchestral player\n"
+         // The package installs it in the hicolor theme; from a source build it is absent
+         // and the entry simply goes without.
+         << "Icon=quintara\n"
          << "Exec=" << quoteExecArgument (executable.getFullPathName()) << " %f\n"
          << "Terminal=false\n"
          << "NoDisplay=false\n"

@@ -16,6 +16,14 @@ int main (int argc, char* argv[])
     for (const auto& refused : commandLine.getRefused())
         std::cerr << "Quintara: " << refused << std::endl;
     const auto& args = commandLine.getArguments();
+    if (args.contains ("--help"))
+    {
+        std::cout << "usage: quintara [PACKAGE.qnt|LIST.qntl]\n"
+                     "  opens the player; a piece package is installed into the library and opened, a\n"
+                     "  bookmark list imported. When a player already runs for this user, it is handed\n"
+                     "  the file and this launch exits.\n";
+        return 0;
+    }
 
     auto& channel = SingleInstanceChannel::getInstance();
 

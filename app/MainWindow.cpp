@@ -10,8 +10,18 @@
 MainWindow::MainWindow (const juce::String&)
 {
     loadCaptions();
-    menuModel = std::make_unique<NativeMenuBarModel>();
+    // JUCE's timers count from the first turn of the message loop: what start-up still has
+    // to do before the window is done in that wait, not ahead of it. The menu model asks
+    // the display for its scale (JUCE runs dconf and gsettings for it), and JUCE reads
+    // every installed font file the first time a text is measured.
     startTimer (startDelayMs);
+    juce::MessageManager::callAsync ([this, alive = juce::WeakReference<MainWindow> (this)] {
+        if (alive == nullptr)
+            return;
+        if (menuModel == nullptr)
+            menuModel = std::make_unique<NativeMenuBarModel>();
+        juce::Font ("Sans", 14.0f, juce::Font::plain).getStringWidthFloat ("Quintara");
+    });
 }
 
 MainWindow::~MainWindow()
@@ -29,6 +39,8 @@ void MainWindow::timerCallback()
     stopTimer();
     LaunchRequests::getInstance().setUiReady();
 
+    if (menuModel == nullptr)
+        menuModel = std::make_unique<NativeMenuBarModel>();
     content = MainContentComponent::getInstance();
     content->setMainMenu (menuModel.get());
     content->setVisible (false);

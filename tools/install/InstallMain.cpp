@@ -16,6 +16,11 @@
 #include <string>
 #include <unistd.h>
 
+namespace
+{
+const char* const usageText = "usage: quintara-install [--replace] PACKAGE.qnt|PIECE_FOLDER";
+}
+
 int main (int argc, char* argv[])
 {
     const CommandLineArguments commandLine (argc, argv);
@@ -25,12 +30,17 @@ int main (int argc, char* argv[])
         return 2;
     }
     auto arguments = commandLine.getCheckedArguments();
+    if (arguments.contains ("--help"))
+    {
+        std::cout << usageText << std::endl;
+        return 0;
+    }
     const bool replace = ! arguments.isEmpty() && arguments[0] == "--replace";
     if (replace)
         arguments.remove (0);
     if (arguments.size() != 1)
     {
-        std::cerr << "usage: quintara-install [--replace] PACKAGE.qnt|PIECE_FOLDER" << std::endl;
+        std::cerr << usageText << std::endl;
         return 2;
     }
 
