@@ -4,7 +4,7 @@
 
 /** The sound output page of the preferences: JUCE's device selector for outputs only
     (device type, device, sample rate, buffer size, and its test tone), over the player
-    window's device manager. Every change the user makes is kept in "audio.xml" at once,
+    window's device manager, its texts in French while the player speaks French. Every change the user makes is kept in "audio.xml" at once,
     so the next start opens the same output. Message thread.
 */
 class AudioOutputPage : public juce::Component,
@@ -35,6 +35,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     juce::AudioDeviceManager& deviceManager;
+    // Before the selector: it takes its texts when it is built.
+    bool translated = false;
     juce::AudioDeviceSelectorComponent selector;
 
     JUCE_DECLARE_NON_COPYABLE (AudioOutputPage)

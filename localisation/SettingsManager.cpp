@@ -95,6 +95,7 @@ int SettingsManager::runLanguageAlert (const juce::String& title, const juce::St
         alert.addCustomComponent (&manual);
         if (showSoundOutput != nullptr)
         {
+            soundOutput.setName (getCaption ("AUDIO_TITLE"));
             soundOutput.setBounds (20, 125, 400, 20);
             soundOutput.addListener (this);
             soundOutputButton = &soundOutput;

@@ -99,3 +99,43 @@ TEST (AudioOutputPage, ThePlayerNamesAMissingSavedOutputAboveTheStrip)
     EXPECT_EQ (AudioOutputState::outputDeviceName (*kept), "Quintara Test Card That Is Not Here");
     MainContentComponent::deleteInstance();
 }
+
+// In French the selector's rows are named in French while the page is open, and JUCE's
+// texts elsewhere are left as they were once it closes.
+TEST (AudioOutputPage, TheSelectorSpeaksTheUsersLanguage)
+{
+    ScopedConfigHome home;
+    struct Restore
+    {
+        int language = currentLanguage();
+        ~Restore() { Captions::setCurrentLanguage (language); }
+    } restore;
+
+    auto manager = fakeManager();
+    ASSERT_EQ (manager->initialise (0, 2, nullptr, true), "");
+    const auto labelTexts = [] (juce::Component& root) {
+        juce::StringArray texts;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+            if (auto* label = dynamic_cast<juce::Label*> (&c))
+                texts.add (label->getText());
+            for (auto* child : c.getChildren())
+                walk (*child);
+        };
+        walk (root);
+        return texts;
+    };
+
+    for (const auto& [language, rate, output] : { std::tuple { Captions::english, "Sample rate:", "Output:" },
+                                                  std::tuple { Captions::french, "Fr\xc3\xa9quence d'\xc3\xa9" "chantillonnage :", "Sortie :" } })
+    {
+        Captions::setCurrentLanguage (language);
+        {
+            AudioOutputPage page (*manager);
+            const auto texts = labelTexts (page);
+            EXPECT_TRUE (texts.contains (juce::String::fromUTF8 (rate))) << texts.joinIntoString (" | ");
+            EXPECT_TRUE (texts.contains (output)) << texts.joinIntoString (" | ");
+        }
+        EXPECT_EQ (TRANS ("Output:"), "Output:");
+    }
+    manager->closeAudioDevice();
+}
