@@ -22,6 +22,7 @@ void PracticeTools::pieceOpened (const PieceId& openedPiece)
     trainer.end();
     piece = openedPiece;
     applyCountIn();
+    applySeat();
     // The catalogue exists by now, and the bar map is the piece's.
     applySpotlightDepth();
     std::vector<juce::int64> starts;
@@ -39,6 +40,20 @@ void PracticeTools::applySpotlightDepth()
 void PracticeTools::applyCountIn()
 {
     engine.setCountInBeats (settings.countInOn ? settings.beatsFor (piece) : 0);
+}
+
+void PracticeTools::applySeat()
+{
+    engine.setSeatPlacement (isSeatOn());
+}
+
+void PracticeTools::toggleSeat()
+{
+    if (piece.isEmpty())
+        return;
+    settings.setSeat (piece, ! settings.seatFor (piece));
+    applySeat();
+    save();
 }
 
 void PracticeTools::save()

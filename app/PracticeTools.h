@@ -8,8 +8,9 @@
 
 #include <functional>
 
-/** The player window's practice tools: the count-in's switch and each piece's beats, the
-    loop-pass trainers' runs, and the spotlight's depth, with their settings kept in
+/** The player window's practice tools: the count-in's switch and each piece's beats, each
+    piece's seat placement, the loop-pass trainers' runs, and the spotlight's depth, with
+    their settings kept in
     "practice.xml". The window tells it when a piece opens, when playing starts and on
     every tick of its timer; the tools set the speed through the window's knob.
     Message thread. */
@@ -41,6 +42,11 @@ public:
     int getBeats() const { return settings.beatsFor (piece); }
     void setBeats (int beats);
 
+    /** Seat placement for the open piece (nothing without one): on or off, kept. */
+    void toggleSeat();
+    bool isSeatOn() const { return ! piece.isEmpty() && settings.seatFor (piece); }
+    bool hasPiece() const noexcept { return ! piece.isEmpty(); }
+
     const LoopTrainer::Settings& getTrainerSettings() const noexcept { return settings.trainers; }
     void setTrainerSettings (const LoopTrainer::Settings& trainers);
     float getSpotlightDb() const noexcept { return settings.spotlightDb; }
@@ -53,6 +59,7 @@ public:
 
 private:
     void applyCountIn();
+    void applySeat();
     void applySpotlightDepth();
     void save();
 

@@ -56,6 +56,20 @@ public:
     void setSpotlightGain (float gain) noexcept { spotlightGain.store (gain, std::memory_order_relaxed); }
     float getSpotlightGain() const noexcept { return spotlightGain.load (std::memory_order_relaxed); }
 
+    /** The channel gains that seat placement gives the tracks of this instrument: the
+        left and right weights of its place on the stage, its depth included. Set on the
+        message thread (SeatPlacement::apply); the engine reads a track's through
+        getSeatLeft() and getSeatRight() only while seat placement is on. Never saved. */
+    void setSeatGains (float left, float right) noexcept
+    {
+        seatLeft.store (left, std::memory_order_relaxed);
+        seatRight.store (right, std::memory_order_relaxed);
+    }
+    /** The seat gains a track plays at: its instrument's (a node of its own: the centre,
+        at the front). Audio thread; lock-free. */
+    float getSeatLeft() const noexcept { return switchOwner().seatLeft.load (std::memory_order_relaxed); }
+    float getSeatRight() const noexcept { return switchOwner().seatRight.load (std::memory_order_relaxed); }
+
     /** The node's state as XML (none for a track). */
     std::unique_ptr<juce::XmlElement> createStateXml() const;
     /** While set, the state XML records this gain for the node instead of its own: a
@@ -125,6 +139,8 @@ private:
     AudioController* parent = nullptr;
 
     std::atomic<float> inheritedGain { 1.0f }, ownGain { 1.0f }, spotlightGain { 1.0f };
+    // The centre of the stage at the front: cos (pi / 4) on each side.
+    std::atomic<float> seatLeft { 0.70710678f }, seatRight { 0.70710678f };
     std::optional<float> recordedGain;
     std::atomic<bool> soloFlag { false }, muteFlag { false };
     bool settingSolo = false, settingMute = false;

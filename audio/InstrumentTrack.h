@@ -94,6 +94,14 @@ public:
     bool isSolo() const override;
     bool isSaveable() const override { return false; }
 
+    /** The seat gains the engine mixed the track's last block with; applied is false once
+        the track is mixed without them. The engine's audio thread only. */
+    struct SeatMix
+    {
+        float left = 1.0f, right = 1.0f;
+        bool applied = false;
+    } seatMix;
+
     /** The blocks before the end that are never heard. */
     static constexpr int endMarginBlocks = 4;
     static constexpr int seekMarginBlocks = 3;

@@ -380,6 +380,7 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
         const float master = currentDb < silenceBelowDb ? 0.0f : std::pow (10.0f, currentDb / masterGainDivisor);
         const float g = master * volumeMult.load();
         const bool wait = offline.load();
+        const bool seated = seatPlacement.load (std::memory_order_relaxed);
 
         const auto referencePosition = tracks[(size_t) refIndex]->getPosition();
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -402,9 +403,7 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
                     startFade (Action::stopAtStart, 0, false);
             }
 
-            auto& buffer = *info.buffer;
-            accumulators.addFrom (0, 0, buffer, 0, info.startSample, n, g);
-            accumulators.addFrom (1, 0, buffer, juce::jmin (1, buffer.getNumChannels() - 1), info.startSample, n, g);
+            mixTrack (track, info, g, seated);
         }
     }
 
@@ -613,6 +612,30 @@ void PlaybackEngine::pullThroughStretcher (const juce::AudioSourceChannelInfo& i
 
     stretcher->getBlock (buffer, info.startSample, n);
     stretcher->applySwitchFade (buffer, info.startSample, n);
+}
+
+void PlaybackEngine::mixTrack (InstrumentTrack& track, const juce::AudioSourceChannelInfo& info, float g, bool seated) noexcept
+{
+    const int n = info.numSamples;
+    const auto& buffer = *info.buffer;
+    const int rightChannel = juce::jmin (1, buffer.getNumChannels() - 1);
+    auto& seat = track.seatMix;
+
+    if (! seated && ! seat.applied)
+    {
+        // Without seat placement: the mix as it has always been, not multiplied by 1.
+        accumulators.addFrom (0, 0, buffer, 0, info.startSample, n, g);
+        accumulators.addFrom (1, 0, buffer, rightChannel, info.startSample, n, g);
+        return;
+    }
+
+    // A mono track's one channel feeds both sides at their weights; a stereo track keeps
+    // its channels, each at its side's weight. Switching on or off glides over this block.
+    const float left = seated ? track.getSeatLeft() : 1.0f;
+    const float right = seated ? track.getSeatRight() : 1.0f;
+    accumulators.addFromWithRamp (0, 0, buffer.getReadPointer (0, info.startSample), n, g * seat.left, g * left);
+    accumulators.addFromWithRamp (1, 0, buffer.getReadPointer (rightChannel, info.startSample), n, g * seat.right, g * right);
+    seat = { left, right, seated };
 }
 
 void PlaybackEngine::pullThroughStretcherInBlocks (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame)

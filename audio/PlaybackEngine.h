@@ -165,6 +165,14 @@ public:
         bar about to play. Empty: bars of CountIn::defaultBarSeconds. */
     void setBarStarts (std::vector<juce::int64> starts);
 
+    /** Seat placement: while on, each track is mixed with its instrument's seat gains
+        (AudioController::getSeatLeft and getSeatRight: the pan and depth of its place on
+        the stage), a mono track spread over both sides, a stereo one balanced. While off
+        the tracks are mixed exactly as without it, to the last bit; a switch glides over
+        one block. */
+    void setSeatPlacement (bool on) noexcept { seatPlacement.store (on, std::memory_order_relaxed); }
+    bool isSeatPlacementOn() const noexcept { return seatPlacement.load (std::memory_order_relaxed); }
+
     /** The speed knob's value in percent; and the knob let go at percent. */
     void setTempoPercent (int percent);
     void requestStretching (int percent);
@@ -288,6 +296,9 @@ private:
     bool loopCoversPosition() const;
     std::vector<std::unique_ptr<InstrumentTrack>> takeTracks();
     static void limitOutput (const juce::AudioSourceChannelInfo& info) noexcept;
+    /** Adds a rendered track into the accumulators at the master gain g, through its seat
+        gains while seat placement is on or gliding off. */
+    void mixTrack (InstrumentTrack& track, const juce::AudioSourceChannelInfo& info, float g, bool seated) noexcept;
 
     /** Set: the tracks stay out of the catalogue and play at these gains. Message thread. */
     std::optional<std::map<juce::String, float>> detachedGains;
@@ -297,6 +308,7 @@ private:
     std::atomic<float> targetDb { 0.0f }, volumeMult { 1.0f };
     std::atomic<double> loopLower { 0.0 }, loopUpper { 1.0 };
     std::atomic<bool> loopEnabled { false }, loopHeld { false }, offline { false }, prepared { false };
+    std::atomic<bool> seatPlacement { false };
     std::atomic<int> blockSize { 0 }, maxBlockSize { 0 };
     std::atomic<double> sampleRate { 0.0 }, pieceSampleRate { 0.0 };
 

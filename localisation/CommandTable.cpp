@@ -31,6 +31,7 @@ std::vector<CommandTable::Command> makeTable()
         { C::speedDown, "KEYS_GROUP_PLAYING", "KEY_SPEED_DOWN", { key ('-', ctrl) } },
         { C::exportMix, "KEYS_GROUP_PLAYING", "KEY_EXPORT_MIX", { key ('E', ctrl) } },
         { C::countIn, "KEYS_GROUP_PLAYING", "KEY_COUNT_IN", { key ('K') } },
+        { C::seatPlacement, "KEYS_GROUP_PLAYING", "KEY_SEAT", { key ('H') } },
 
         { C::nextBar, "KEYS_GROUP_MOVING", "KEY_NEXT_BAR", { key (Key::rightKey) } },
         { C::previousBar, "KEYS_GROUP_MOVING", "KEY_PREVIOUS_BAR", { key (Key::leftKey) } },

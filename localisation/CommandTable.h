@@ -65,7 +65,8 @@ public:
         spotlightSection1, // ... to spotlightSection10 (Shift with the section keys)
         spotlightSection10 = spotlightSection1 + 9,
         countIn,
-        practiceTools
+        practiceTools,
+        seatPlacement
     };
 
     /** One row of the table. */

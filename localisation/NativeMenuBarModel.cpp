@@ -46,6 +46,10 @@ NativeMenuBarModel::NativeMenuBarModel()
     countIn.itemID = countInId;
     countIn.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::countIn);
     applicationItems.addItem (std::move (countIn));
+    juce::PopupMenu::Item seat (getCaption ("MENU_SEAT"));
+    seat.itemID = seatId;
+    seat.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::seatPlacement);
+    applicationItems.addItem (std::move (seat));
     juce::PopupMenu::Item practice (getCaption ("MENU_PRACTICE"));
     practice.itemID = practiceId;
     practice.shortcutKeyDescription = CommandTable::getInstance()->shortcutText (CommandTable::practiceTools);
@@ -127,6 +131,9 @@ void NativeMenuBarModel::menuItemSelected (int menuItemID, int topLevelMenuIndex
         case practiceId:
             CommandTable::getInstance()->invoke (CommandTable::practiceTools);
             break;
+        case seatId:
+            CommandTable::getInstance()->invoke (CommandTable::seatPlacement);
+            break;
         default:
             break;
     }
@@ -151,6 +158,11 @@ void NativeMenuBarModel::showMenu (juce::Component* target)
             item.isEnabled = commands->canRun (CommandTable::countIn);
             item.isTicked = commands->isTicked (CommandTable::countIn);
         }
+        if (item.itemID == seatId)
+        {
+            item.isEnabled = commands->canRun (CommandTable::seatPlacement);
+            item.isTicked = commands->isTicked (CommandTable::seatPlacement);
+        }
         if (item.itemID == practiceId)
             item.isEnabled = commands->canRun (CommandTable::practiceTools);
         menu.addItem (item);
@@ -166,6 +178,6 @@ void NativeMenuBarModel::chosenFromWindowMenu (int result)
 {
     if (result <= 0)
         return;
-    // The tutorials' ids (1 to 7) and the application items' (12 to 21) never meet.
+    // The tutorials' ids (1 to 7) and the application items' (12 to 22) never meet.
     menuItemSelected (result, result < englishId ? 0 : -1);
 }

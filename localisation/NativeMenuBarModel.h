@@ -44,7 +44,8 @@ public:
         keysId = 18,
         exportId = 19,
         countInId = 20,
-        practiceId = 21
+        practiceId = 21,
+        seatId = 22
     };
 
 private:

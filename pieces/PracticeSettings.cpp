@@ -5,6 +5,7 @@
 #include "core/SafeXml.h"
 #include "localisation/SettingsFiles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -36,18 +37,35 @@ int PracticeSettings::beatsFor (const PieceId& piece) const
     return CountIn::defaultBeats;
 }
 
-void PracticeSettings::setBeats (const PieceId& piece, int beats)
+PracticeSettings::PieceBeats& PracticeSettings::entryFor (const PieceId& piece)
 {
-    beats = juce::jlimit (CountIn::minBeats, CountIn::maxBeats, beats);
     for (auto& entry : pieces)
         if (entry.piece == piece)
-        {
-            entry.beats = beats;
-            return;
-        }
+            return entry;
     if ((int) pieces.size() >= maxPieces)
         pieces.erase (pieces.begin());
-    pieces.push_back ({ piece, beats });
+    pieces.push_back ({ piece, CountIn::defaultBeats, false });
+    return pieces.back();
+}
+
+void PracticeSettings::setBeats (const PieceId& piece, int beats)
+{
+    entryFor (piece).beats = juce::jlimit (CountIn::minBeats, CountIn::maxBeats, beats);
+}
+
+bool PracticeSettings::seatFor (const PieceId& piece) const
+{
+    for (const auto& entry : pieces)
+        if (entry.piece == piece)
+            return entry.seat;
+    return false;
+}
+
+void PracticeSettings::setSeat (const PieceId& piece, bool on)
+{
+    if (! on && std::none_of (pieces.begin(), pieces.end(), [&] (const PieceBeats& entry) { return entry.piece == piece; }))
+        return;
+    entryFor (piece).seat = on;
 }
 
 PracticeSettings PracticeSettings::fromXml (const juce::XmlElement& root)
@@ -78,9 +96,12 @@ PracticeSettings PracticeSettings::fromXml (const juce::XmlElement& root)
         if ((int) settings.pieces.size() >= maxPieces)
             break;
         const auto beats = plainInteger (child->getStringAttribute ("COUNT_IN_BEATS"), CountIn::minBeats, CountIn::maxBeats);
+        const bool seat = child->getStringAttribute ("SEAT") == "1";
         const auto piece = PieceId::readFrom (*child);
-        if (beats && ! piece.isEmpty())
-            settings.setBeats (piece, *beats);
+        if ((! beats && ! seat) || piece.isEmpty())
+            continue;
+        settings.setBeats (piece, beats.value_or (CountIn::defaultBeats));
+        settings.setSeat (piece, seat);
     }
     return settings;
 }
@@ -102,6 +123,8 @@ std::unique_ptr<juce::XmlElement> PracticeSettings::toXml() const
         auto* child = root->createNewChildElement ("PIECE");
         entry.piece.writeTo (*child);
         child->setAttribute ("COUNT_IN_BEATS", entry.beats);
+        if (entry.seat)
+            child->setAttribute ("SEAT", "1");
     }
     return root;
 }

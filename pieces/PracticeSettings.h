@@ -8,17 +8,19 @@
 #include <vector>
 
 /** The practice tools' settings, kept in "practice.xml" of the settings folder: whether
-    the count-in is on, the count-in's beats for each piece, how far the spotlight lowers
-    the other nodes, and the loop-pass trainers as the panel last set them.
+    the count-in is on, the count-in's beats and whether seat placement is on for each
+    piece, how far the spotlight lowers the other nodes, and the loop-pass trainers as the
+    panel last set them.
 
     <PRACTICE COUNT_IN="1" SPOTLIGHT_DB="-12" SPEED_ON="0" SPEED_FROM="70" SPEED_TO="100"
               SPEED_STEP="5" FADE_ON="0" FADE_NODE="" FADE_STEP_DB="6">
-      <PIECE PIECE_NAME="..." COMPOSER_NAME="..." IS_USER="1" COUNT_IN_BEATS="3"/>
+      <PIECE PIECE_NAME="..." COMPOSER_NAME="..." IS_USER="1" COUNT_IN_BEATS="3" SEAT="1"/>
     </PRACTICE>
 
     The file is read through SafeXml like every settings file; a value out of its bounds
-    or not a plain number keeps its default, and at most maxPieces pieces are kept. Message
-    thread, or the only thread of a command-line tool.
+    or not a plain number keeps its default (SEAT is "1" or nothing), a piece entry is
+    kept when it names a piece and holds valid beats or SEAT="1", and at most maxPieces
+    pieces are kept. Message thread, or the only thread of a command-line tool.
 */
 class PracticeSettings
 {
@@ -27,6 +29,8 @@ public:
     {
         PieceId piece;
         int beats = 4;
+        /** Seat placement on for the piece (off by default). */
+        bool seat = false;
     };
 
     bool countInOn = false;
@@ -37,6 +41,9 @@ public:
     /** The count-in's beats for a piece: its own, or the default. */
     int beatsFor (const PieceId& piece) const;
     void setBeats (const PieceId& piece, int beats);
+    /** Whether seat placement is on for a piece: off unless set. */
+    bool seatFor (const PieceId& piece) const;
+    void setSeat (const PieceId& piece, bool on);
 
     static PracticeSettings fromXml (const juce::XmlElement& root);
     std::unique_ptr<juce::XmlElement> toXml() const;
@@ -50,4 +57,8 @@ public:
 
     static constexpr int maxPieces = 2000;
     static constexpr float minSpotlightDb = -30.0f, maxSpotlightDb = -6.0f, defaultSpotlightDb = -12.0f;
+
+private:
+    /** The piece's entry, made (the oldest going when full) when it has none. */
+    PieceBeats& entryFor (const PieceId& piece);
 };

@@ -1,12 +1,15 @@
 #include "views/OrchestraWindow.h"
 
 #include "audio/InstrumentMapper.h"
+#include "audio/SeatPlacement.h"
+#include "audio/StageLayout.h"
 #include "core/DecimalText.h"
+#include "localisation/Captions.h"
+#include "localisation/CommandTable.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "resources/Resources.h"
 #include "views/OrchestraWindowInstrumentPiano.h"
 
-#include <map>
 #include <set>
 
 OrchestraWindow* OrchestraWindow::instance = nullptr;
@@ -45,6 +48,15 @@ OrchestraWindow::OrchestraWindow() : VisualisationWindow (Role::stage, "MIXER_VI
     activityButton.addListener (this);
     addAndMakeVisible (activityButton);
 
+    seatButton.setButtonText (getCaption ("MENU_SEAT"));
+    seatButton.setColour (juce::ToggleButton::textColourId, juce::Colour (0xCCF0F2F4));
+    seatButton.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xFFF0F2F4));
+    seatButton.setClickingTogglesState (false);
+    seatButton.setWantsKeyboardFocus (false); // the window's keys stay the player's
+    seatButton.addListener (this);
+    addAndMakeVisible (seatButton);
+    refreshSeatButton();
+
     if (auto document = juce::parseXML (getResourceText ("gridOrchestra_xml")))
         loadGrid (*document);
     applyStandardSeating();
@@ -73,21 +85,7 @@ OrchestraWindow::~OrchestraWindow()
 //==============================================================================
 void OrchestraWindow::loadGrid (const juce::XmlElement& document)
 {
-    if (auto* groupsOfPositions = document.getChildByName ("GROUPS_OF_POSITIONS"))
-    {
-        for (auto* area : groupsOfPositions->getChildIterator())
-        {
-            auto& cells = grid.areas[area->getTagName()];
-            cells.clear();
-            for (auto* pos : area->getChildWithTagNameIterator ("POS"))
-            {
-                juce::StringArray tokens;
-                tokens.addTokens (pos->getStringAttribute ("pos"), " ", "");
-                if (tokens.size() == 2)
-                    cells.push_back ({ DecimalText::toInt (tokens[0]), DecimalText::toInt (tokens[1]) });
-            }
-        }
-    }
+    StageLayout::readAreas (document, grid.areas);
 
     auto* entries = document.getChildByName ("GRID_ORCHESTRA");
     if (entries == nullptr)
@@ -96,31 +94,9 @@ void OrchestraWindow::loadGrid (const juce::XmlElement& document)
     // A GROUP entry gives every instrument of its group the same picture and wins over
     // the instruments' own entries.
     for (auto* groupNode : InstrumentMapper::getInstance()->getGroups())
-    {
-        const juce::XmlElement* groupEntry = nullptr;
-        if (groupNode->getName().isNotEmpty())
-            for (auto* entry : entries->getChildWithTagNameIterator ("GROUP"))
-                if (entry->getStringAttribute ("name") == groupNode->getName())
-                {
-                    groupEntry = entry;
-                    break;
-                }
-
         for (auto* instrument : groupNode->getChildren())
-        {
-            const juce::XmlElement* entry = groupEntry;
-            if (entry == nullptr)
-                for (auto* candidate : entries->getChildWithTagNameIterator ("INSTRUMENT"))
-                    if ("INSTRUMENT_" + candidate->getStringAttribute ("code") == instrument->getName())
-                    {
-                        entry = candidate;
-                        break;
-                    }
-
-            if (entry != nullptr)
+            if (auto* entry = StageLayout::findEntry (*entries, *groupNode, *instrument))
                 addTile (*instrument, *entry);
-        }
-    }
 }
 
 void OrchestraWindow::addTile (AudioController& instrument, const juce::XmlElement& entry)
@@ -192,6 +168,7 @@ void OrchestraWindow::applyPositions (const juce::XmlElement& positions)
         stageArea.addAndMakeVisible (copy);
         copy->restoreFromXml (*entry);
     }
+    placeSeats();
 }
 
 void OrchestraWindow::applyStandardSeating()
@@ -202,20 +179,28 @@ void OrchestraWindow::applyStandardSeating()
         applyPositions (*defaults);
 
     // The default layout stands every string desk on one cell at the left edge.
-    std::map<juce::String, size_t> nextSeat;
+    juce::StringArray tileAreas;
     for (auto* tile : tiles)
-    {
-        const auto& areaName = tile->getTemplate().group;
-        const auto area = grid.areas.find (areaName);
-        if (areaName.isEmpty() || area == grid.areas.end())
-            continue;
-        auto& seat = nextSeat[areaName];
-        if (seat < area->second.size())
-        {
-            const auto cell = area->second[seat++];
-            tile->setGridPosition (cell.x, cell.y);
-        }
-    }
+        tileAreas.add (tile->getTemplate().group);
+    const auto desks = StageLayout::seatDesks (grid.areas, tileAreas);
+    for (int i = 0; i < tiles.size(); ++i)
+        if (const auto& cell = desks[(size_t) i])
+            tiles[i]->setGridPosition (cell->x, cell->y);
+    placeSeats();
+}
+
+std::vector<SeatPlacement::Tile> OrchestraWindow::seatTiles() const
+{
+    std::vector<SeatPlacement::Tile> result;
+    for (auto* list : { &tiles, &copies })
+        for (auto* tile : *list)
+            result.push_back ({ tile->getInstrument().getName(), tile->getCellArea(), tile->isHidden() });
+    return result;
+}
+
+void OrchestraWindow::placeSeats()
+{
+    SeatPlacement::apply (SeatPlacement::place (seatTiles()), *InstrumentMapper::getInstance());
 }
 
 std::unique_ptr<juce::XmlElement> OrchestraWindow::createPositionsXml()
@@ -295,11 +280,19 @@ void OrchestraWindow::updateNameLabel()
     }
 }
 
+void OrchestraWindow::refreshSeatButton()
+{
+    auto* commands = CommandTable::getInstanceWithoutCreating();
+    seatButton.setToggleState (commands != nullptr && commands->isTicked (CommandTable::seatPlacement), juce::dontSendNotification);
+    seatButton.setEnabled (commands != nullptr && commands->canRun (CommandTable::seatPlacement));
+}
+
 void OrchestraWindow::viewTimerCallback (int timerId)
 {
     if (timerId != stageTimerId)
         return;
     updateNameLabel();
+    refreshSeatButton();
     revealTick();
 }
 
@@ -308,6 +301,11 @@ void OrchestraWindow::buttonClicked (juce::Button* button)
 {
     if (button == &activityButton)
         grid.activity = ! grid.activity;
+    else if (button == &seatButton)
+    {
+        CommandTable::getInstance()->invoke (CommandTable::seatPlacement);
+        refreshSeatButton();
+    }
     else
         VisualisationWindow::buttonClicked (button);
 }
@@ -334,4 +332,5 @@ void OrchestraWindow::resized()
         for (auto* tile : *list)
             tile->updateBounds();
     activityButton.setBounds (5, getHeight() - 25, 20, 20);
+    seatButton.setBounds (30, getHeight() - 27, 220, 24);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/SeatPlacement.h"
 #include "pieces/PieceDataManager.h"
 #include "views/OrchestraWindowInstrument.h"
 #include "views/StageGrid.h"
@@ -11,8 +12,11 @@
 
     Tiles are laid out by the "POSITIONS_INSTRUMENTS_GRID" element: the standard seating at
     creation and for a piece that stores none, otherwise the one of each opened piece,
-    handed over by the metadata store on the message thread. A 65 ms timer shows the name under the mouse and runs the reveal, in
-    which the rows fade in from the front of the stage to the back.
+    handed over by the metadata store on the message thread. Every layout applied seats
+    the catalogue's instruments where their tiles stand (SeatPlacement), for seat
+    placement to play them from there. A 65 ms timer shows the name under the mouse, keeps
+    the seat button in step with its command and runs the reveal, in which the rows fade
+    in from the front of the stage to the back.
 
     One per process, created on first use; it must be deleted before the catalogue whose
     nodes its tiles show. Message thread.
@@ -35,6 +39,9 @@ public:
         basses behind them), desk by desk in catalogue order. */
     void applyStandardSeating() override;
 
+    /** Every tile's instrument and cells, copies included, as seat placement reads them. */
+    std::vector<SeatPlacement::Tile> seatTiles() const;
+
     /** Makes every tile transparent and, when the views window is visible, starts the
         reveal from row 14. */
     void startRevealAnimation();
@@ -54,13 +61,15 @@ public:
     StageGrid& getGrid() noexcept { return grid; }
     juce::Label& getNameLabel() noexcept { return nameLabel; }
     juce::ImageButton& getActivityButton() noexcept { return activityButton; }
+    /** Seat placement on or off: runs the command, and shows its state at every tick. */
+    juce::ToggleButton& getSeatButton() noexcept { return seatButton; }
     juce::Component& getStageArea() noexcept { return stageArea; }
 
     static constexpr int stageTimerId = 1;
     static constexpr int switchTimerId = 2;
     static constexpr int stageTickMs = 65;
     /** The most copies one layout may ask for: one per cell. */
-    static constexpr int maxCopies = StageGrid::columns * StageGrid::rows;
+    static constexpr int maxCopies = StageLayout::maxCopies;
 
 private:
     OrchestraWindow();
@@ -70,6 +79,11 @@ private:
     void revealTick();
     void updateNameLabel();
     void refreshVisibility();
+    /** Seats every instrument of the catalogue where its tiles stand (SeatPlacement):
+        after every change of the layout. */
+    void placeSeats();
+    /** The seat button follows the command: ticked and enabled as the command says. */
+    void refreshSeatButton();
 
     static OrchestraWindow* instance;
 
@@ -78,6 +92,7 @@ private:
     juce::OwnedArray<OrchestraWindowInstrument> tiles, copies;
     juce::Label nameLabel;
     juce::ImageButton activityButton { "activity" };
+    juce::ToggleButton seatButton;
     juce::Image background, scaledBackground;
     int revealRow = -1;
 

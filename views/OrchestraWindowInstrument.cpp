@@ -73,17 +73,9 @@ void OrchestraWindowInstrument::restoreFromXml (const juce::XmlElement& entry)
 {
     lastEntry = std::make_unique<juce::XmlElement> (entry);
 
-    int x = 0, y = 0;
-    juce::StringArray tokens;
-    tokens.addTokens (entry.getStringAttribute ("pos"), " ", "");
-    if (tokens.size() == 2)
-    {
-        x = StageGrid::boundedCell (DecimalText::toInt64 (tokens[0]));
-        y = StageGrid::boundedCell (DecimalText::toInt64 (tokens[1]));
-    }
-
+    const auto cell = StageLayout::readCell (entry.getStringAttribute ("pos")).value_or (juce::Point<int>());
     hidden = DecimalText::toBool (entry.getStringAttribute ("hide"));
-    setGridPosition (x, y);
+    setGridPosition (cell.x, cell.y);
     updateLook();
 }
 

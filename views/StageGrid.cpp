@@ -60,8 +60,3 @@ juce::Rectangle<int> StageGrid::pixelBounds (juce::Rectangle<int> area) const no
     const auto scaled = [this] (int cellsCount) { return (int) ((float) cellsCount * cellEdge); };
     return { scaled (area.getX()), scaled (area.getY()), scaled (area.getWidth()), scaled (area.getHeight()) };
 }
-
-int StageGrid::boundedCell (juce::int64 stored) noexcept
-{
-    return (int) juce::jlimit ((juce::int64) -maxCellsOffGrid, (juce::int64) (columns + maxCellsOffGrid), stored);
-}

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "audio/StageLayout.h"
+
 #include <map>
 #include <vector>
 
@@ -19,12 +21,12 @@ class OrchestraWindowInstrument;
 class StageGrid
 {
 public:
-    static constexpr int columns = 20;
-    static constexpr int rows = 15;
+    static constexpr int columns = StageLayout::columns;
+    static constexpr int rows = StageLayout::rows;
 
     /** Positions read from outside are kept within this many cells of the grid, so that
         pixel arithmetic on them cannot overflow. */
-    static constexpr int maxCellsOffGrid = 40;
+    static constexpr int maxCellsOffGrid = StageLayout::maxCellsOffGrid;
 
     struct GridBox
     {
@@ -52,11 +54,11 @@ public:
     /** (int (x·c), int (y·c), int (w·c), int (h·c)), each product truncated toward zero. */
     juce::Rectangle<int> pixelBounds (juce::Rectangle<int> cells) const noexcept;
 
-    static int boundedCell (juce::int64 stored) noexcept;
+    static int boundedCell (juce::int64 stored) noexcept { return StageLayout::boundedCell (stored); }
 
     /** The named areas of "GROUPS_OF_POSITIONS": name → ordered cells. No placement rule
         reads them; they are kept with the stage. */
-    std::map<juce::String, std::vector<juce::Point<int>>> areas;
+    StageLayout::Areas areas;
 
     bool activity = true;
     bool followPresence = false;

@@ -3,9 +3,15 @@
 #include "app/AudioOutputPage.h"
 #include "app/MainContentComponent.h"
 #include "localisation/AudioOutputState.h"
+#include "audio/InstrumentMapper.h"
 #include "localisation/Captions.h"
+#include "pieces/GlobalPieceLoader.h"
+#include "pieces/LibraryPaths.h"
+#include "transport/InstrumentPlayer.h"
 #include "../support/FakeAudioDevices.h"
+#include "../support/GeneratedPiece.h"
 #include "../support/ScopedConfigHome.h"
+#include "../support/ScopedHome.h"
 
 namespace
 {
@@ -138,4 +144,59 @@ TEST (AudioOutputPage, TheSelectorSpeaksTheUsersLanguage)
         EXPECT_EQ (TRANS ("Output:"), "Output:");
     }
     manager->closeAudioDevice();
+}
+
+// Another output chosen while a piece plays: the device closes and the next one opens at
+// its own rate and block size, and the piece goes on from where it was, playing, with its
+// mix as the user left it.
+TEST (AudioOutputPage, ChangingTheOutputWhilePlayingKeepsThePiecePositionAndMix)
+{
+    ScopedHome home;
+    home.root.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type hw card 99 }\n");
+    Captions::load();
+    const PieceId id { false, "Test", "Test_Output_Change" };
+    const auto audio = LibraryPaths::pieceFolder (id).getChildFile ("Audio Files");
+    audio.createDirectory();
+    GeneratedPiece::writeWav (audio.getChildFile ("003_flute.wav"), 44100 * 20, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
+
+    struct Player
+    {
+        MainContentComponent* window = MainContentComponent::getInstance();
+        ~Player() { MainContentComponent::deleteInstance(); }
+    } player;
+    auto* window = player.window;
+    window->deviceManager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray { "Card A", "Card B" }));
+    window->finishStart();
+    const auto fake = [window] { return dynamic_cast<FakeAudioDeviceType::Device*> (window->deviceManager.getCurrentAudioDevice()); };
+    ASSERT_NE (fake(), nullptr);
+    ASSERT_EQ (fake()->getName(), "Card A");
+
+    GlobalPieceLoader::getInstance()->openPiece (id);
+    ASSERT_TRUE (GlobalPieceLoader::getInstance()->isPieceOpen());
+    auto* flute = InstrumentMapper::getInstance()->findInstrument ("003");
+    ASSERT_NE (flute, nullptr);
+    flute->volume = -6.0;
+    window->setPlaying (true);
+    auto& engine = InstrumentPlayer::getInstance()->getEngine();
+    EXPECT_GT (fake()->render (200), 0.01f);
+    const auto before = engine.getPosition();
+    ASSERT_GT (before, 44100);
+
+    auto setup = window->deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = "Card B";
+    setup.sampleRate = 48000.0;
+    setup.bufferSize = 256;
+    ASSERT_EQ (window->deviceManager.setAudioDeviceSetup (setup, true), "");
+    ASSERT_EQ (fake()->getName(), "Card B");
+    EXPECT_EQ (engine.getPosition(), before);
+    EXPECT_TRUE (GlobalPieceLoader::getInstance()->isPieceOpen());
+
+    // 100 blocks of 256 at 48 kHz are this many of the piece's 44.1 kHz frames.
+    const float loudest = fake()->render (100);
+    EXPECT_GT (loudest, 0.01f);
+    EXPECT_LT (loudest, 0.1f) << "the flute is 6 dB down";
+    EXPECT_NEAR ((double) (engine.getPosition() - before), 100.0 * 256.0 * 44100.0 / 48000.0, 2048.0);
+    EXPECT_EQ ((double) flute->volume.getValue(), -6.0);
+    EXPECT_FALSE (window->isPlayButtonShown());
+    window->deviceManager.closeAudioDevice();
 }

@@ -107,6 +107,37 @@ TEST (PracticeTools, TheCountInsSwitchAndEachPiecesBeatsAreKept)
     EXPECT_EQ (again.statusText(), "Count-in 1 / 3");
 }
 
+// Seat placement is each piece's own, off until switched on, and kept in practice.xml; the
+// engine follows the open piece's.
+TEST (PracticeTools, SeatPlacementIsKeptForEachPiece)
+{
+    PracticeWorld world;
+    const PieceId other { false, "Bach", "Another_Piece" };
+    {
+        PracticeTools tools (world.engine);
+        tools.toggleSeat(); // no piece yet: nothing to switch
+        EXPECT_FALSE (tools.isSeatOn());
+        EXPECT_FALSE (world.engine.isSeatPlacementOn());
+
+        tools.pieceOpened (world.id);
+        EXPECT_FALSE (tools.isSeatOn());
+        tools.toggleSeat();
+        EXPECT_TRUE (tools.isSeatOn());
+        EXPECT_TRUE (world.engine.isSeatPlacementOn());
+
+        tools.pieceOpened (other);
+        EXPECT_FALSE (tools.isSeatOn());
+        EXPECT_FALSE (world.engine.isSeatPlacementOn());
+    }
+    PracticeTools again (world.engine);
+    again.pieceOpened (world.id);
+    EXPECT_TRUE (again.isSeatOn());
+    EXPECT_TRUE (world.engine.isSeatPlacementOn());
+    again.toggleSeat();
+    EXPECT_FALSE (world.engine.isSeatPlacementOn());
+    EXPECT_FALSE (PracticeSettings::load().seatFor (world.id));
+}
+
 // With the loop on, each pass the engine completes steps the speed knob and lowers the
 // horns; a pause ends the run and gives the horns their volume back.
 TEST (PracticeTools, TrainersFollowThePassesOfTheLoopAndEndWithThePause)

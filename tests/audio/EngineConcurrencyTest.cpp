@@ -2,6 +2,7 @@
 
 #include "audio/InstrumentMapper.h"
 #include "audio/PlaybackEngine.h"
+#include "audio/SeatPlacement.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "../support/GeneratedPiece.h"
 #include "../support/MixState.h"
@@ -11,7 +12,8 @@
 
 // A device thread runs the engine while the message thread fires every command the user
 // can give: play, pause, seeks, winding, volume, speed, mute, solo, the loop range, its
-// switch and its suspension, the count-in and the bar map it reads, the spotlight, pieces
+// switch and its suspension, the count-in and the bar map it reads, the spotlight, seat
+// placement and the seats it reads, pieces
 // opened and closed through the loader, and the device
 // released and prepared again at other rates and block sizes (the stems are at 44.1 and
 // 48 kHz, so the resampler runs too). ThreadSanitizer must stay quiet and the output must
@@ -72,7 +74,7 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
 
     while (juce::Time::getMillisecondCounter() < deadline)
     {
-        switch (random() % 20)
+        switch (random() % 21)
         {
             case 0: engine.play(); break;
             case 1: engine.pause(); break;
@@ -118,6 +120,17 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
                 catalogue->getSpotlight().setDepthDecibels (-(float) (6 + random() % 25));
                 catalogue->getSpotlight().toggle (random() % 2 == 0 ? horn : strings);
                 break;
+            case 19:
+            {
+                // Seat placement switched, and the instruments seated elsewhere, as a new
+                // layout of the stage does.
+                engine.setSeatPlacement (random() % 2 == 0);
+                const int column = (int) (random() % 20), row = (int) (random() % 15);
+                SeatPlacement::apply (SeatPlacement::place ({ { horn->getName(), { column, row, 1, 1 } },
+                                                              { "INSTRUMENT_077", { 19 - column, 14 - row, 2, 1 } } }),
+                                      *catalogue);
+                break;
+            }
             default:
                 if (random() % 30 == 0)
                     loader->closePiece();
@@ -141,4 +154,5 @@ TEST (EngineConcurrency, CommandsFiredAtARunningRenderer)
     juce::ignoreUnused (countsHeard); // read as the strip reads it, for the sanitizer
     catalogue->getSpotlight().clear();
     catalogue->getSpotlight().setDepthDecibels (-12.0f);
+    SeatPlacement::apply ({}, *catalogue);
 }

@@ -36,8 +36,13 @@ scenario() {
     player=$(find_window "Main Controller" 20)
     [ -n "$player" ] || { cat "$work/first.log" >&2; fail "the player window did not appear"; }
 
-    local welcome
-    welcome=$(visible Tutorial)
+    # The welcome window comes once the player's window is on screen.
+    local welcome=""
+    for _ in $(seq 1 25); do
+        welcome=$(visible Tutorial)
+        [ -n "$welcome" ] && break
+        sleep 0.2
+    done
     [ -n "$welcome" ] || fail "the welcome window is not shown at the first start"
     [ -n "$(visible 'Download Window')" ] && fail "the store window is shown before the welcome window is closed"
     grep -q 'TUTORIAL_LEVEL value="1"' "$HOME/.config/Quintara/appDatas.xml" || fail "the welcome window was not recorded"

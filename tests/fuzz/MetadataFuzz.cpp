@@ -1,6 +1,10 @@
 // A piece's "QuinMeta.qntb" as a package could carry it, read as opening the piece reads
-// it, then written back as saving does.
+// it, its stage laid out and its instruments seated as quintara-render --seat does, then
+// written back as saving does.
 
+#include "audio/InstrumentMapper.h"
+#include "audio/SeatPlacement.h"
+#include "audio/StageLayout.h"
 #include "pieces/PieceDataManager.h"
 #include "transport/BarNavigator.h"
 #include "FuzzScratch.h"
@@ -30,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::String composer;
     bool isUser = false;
     store.readInstallInfo (piece, composer, isUser);
-    store.createDocument()->toString();
+    const auto document = store.createDocument();
+    auto& catalogue = *InstrumentMapper::getInstance();
+    SeatPlacement::place (StageLayout::tilesFor (catalogue, document->getChildByName ("POSITIONS_INSTRUMENTS_GRID")));
+    document->toString();
     return 0;
 }

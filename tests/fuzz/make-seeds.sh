@@ -35,6 +35,10 @@ put("metadata", "entity-self-reference", '<!DOCTYPE r [<!ENTITY a "X&a;">]><PIEC
 put("metadata", "nesting-behind-quotes", '<PIECE_DATA a="' + '/>' * 80 + '">' + '<x>' * 80)
 put("metadata", "unknown-entity", '<PIECE_DATA><GLOBAL><VERSION value="&z"><x>;"/></GLOBAL></PIECE_DATA>')
 put("metadata", "truncated", metadata[:200])
+put("metadata", "stage-copies", '<PIECE_DATA><GLOBAL/><POSITIONS_INSTRUMENTS_GRID><INSTRUMENT code="INSTRUMENT_003" pos="0 14"/>'
+                                '<INSTRUMENT code="INSTRUMENT_003" pos="19 0" hide="1"/><INSTRUMENT code="INSTRUMENT_061" '
+                                'pos="99999999999999999999 -7777777777"/><INSTRUMENT code="INSTRUMENT_004" pos="1 2 3"/>'
+                                '<INSTRUMENT code="../x" pos="nan inf"/></POSITIONS_INSTRUMENTS_GRID></PIECE_DATA>')
 
 put("bars", "bars", '<BARS><click sample="0" index="1"/><click sample="44100" index="2"/><click sample="88200" index="3"/></BARS>')
 put("bars", "in-piece", '<PIECE_DATA><GLOBAL/><BARS><click sample="100" index="7"/><click sample="50" index="-2"/></BARS></PIECE_DATA>')
@@ -50,6 +54,8 @@ put("settings", "practice", '<PRACTICE COUNT_IN="1" SPOTLIGHT_DB="-20" SPEED_ON=
                             '<PIECE PIECE_NAME="x" COMPOSER_NAME="y" COUNT_IN_BEATS="99"/></PRACTICE>')
 put("settings", "practice-hostile", '<PRACTICE COUNT_IN="yes" SPOTLIGHT_DB="-1e9" SPEED_FROM="-70" SPEED_STEP="0x5" '
                                     'FADE_NODE="../../x" FADE_STEP_DB="nan"><PIECE COUNT_IN_BEATS="4"/></PRACTICE>')
+put("settings", "practice-seat", '<PRACTICE><PIECE PIECE_NAME="Eroica" COMPOSER_NAME="Beethoven" IS_USER="0" SEAT="1"/>'
+                                 '<PIECE PIECE_NAME="x" COMPOSER_NAME="y" SEAT="yes" COUNT_IN_BEATS="5"/><PIECE SEAT="1"/></PRACTICE>')
 put("settings", "audio", '<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="USB Audio, USB Audio; Direct hardware device without any conversions" '
                          'audioInputDeviceName="" audioDeviceRate="48000" audioDeviceBufferSize="256" audioDeviceOutChans="11"/>')
 put("settings", "audio-hostile", '<DEVICESETUP deviceType="JACK&#10;x" audioDeviceName="a&#7;b" audioDeviceRate="1e999" '

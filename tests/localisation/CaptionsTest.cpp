@@ -21,11 +21,11 @@ juce::String inLanguage (int language, const juce::String& key)
 }
 } // namespace
 
-TEST (Captions, TheResourceHoldsAll373CaptionsWithEveryInstrumentCode)
+TEST (Captions, TheResourceHoldsAll378CaptionsWithEveryInstrumentCode)
 {
     LanguageRestorer restore;
     Captions::load();
-    EXPECT_EQ (Captions::size(), 373);
+    EXPECT_EQ (Captions::size(), 378);
 
     for (int code = 1; code <= 158; ++code)
         EXPECT_TRUE (Captions::contains ("INSTRUMENT_" + juce::String (code).paddedLeft ('0', 3))) << code;

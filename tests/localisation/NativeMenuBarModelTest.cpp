@@ -48,7 +48,7 @@ TEST (NativeMenuBarModel, ChoicesOpenTheirPagesAndFollowTheLanguage)
     EXPECT_TRUE (describeMenu (model.getMenuForIndex (0, {})).startsWith ("[1] File Selection Menu\n[2] Player Window\n"));
     EXPECT_EQ (describeMenu (model.getApplicationItems()),
                "[17] About Quintara\n---\n[0] Language\n  [12] English\n  [13] " + juce::String::fromUTF8 ("Fran\xc3\xa7" "ais")
-                   + "\n[14] User Manual\n[16] Contact Support\n[19] Export Practice Mix... <Ctrl+E>\n[20] Count-in <K>\n"
+                   + "\n[14] User Manual\n[16] Contact Support\n[19] Export Practice Mix... <Ctrl+E>\n[20] Count-in <K>\n[22] Listen from a Seat <H>\n"
                      "[21] Practice Tools... <Ctrl+P>\n[18] List of keys <F1>");
 
     // The count-in's row and the practice tools' run their commands; the row's tick follows
@@ -66,6 +66,16 @@ TEST (NativeMenuBarModel, ChoicesOpenTheirPagesAndFollowTheLanguage)
     EXPECT_FALSE (commands->isTicked (CommandTable::countIn));
     model.menuItemSelected (NativeMenuBarModel::practiceId, -1);
     EXPECT_EQ (panels, 1);
+    // The seat row runs its command as well, and is ticked as its binding says.
+    bool seat = false;
+    commands->bind (CommandTable::seatPlacement, &model, [&] { seat = ! seat; });
+    commands->setTicked (CommandTable::seatPlacement, [&] { return seat; });
+    model.chosenFromWindowMenu (NativeMenuBarModel::seatId);
+    EXPECT_TRUE (seat);
+    EXPECT_TRUE (commands->isTicked (CommandTable::seatPlacement));
+    model.menuItemSelected (NativeMenuBarModel::seatId, -1);
+    EXPECT_FALSE (commands->isTicked (CommandTable::seatPlacement));
+    commands->setTicked (CommandTable::seatPlacement, nullptr);
     commands->unbind (&model);
     commands->setTicked (CommandTable::countIn, nullptr);
     EXPECT_FALSE (commands->isTicked (CommandTable::countIn));

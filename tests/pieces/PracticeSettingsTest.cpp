@@ -40,6 +40,12 @@ TEST (PracticeSettings, WrittenSettingsReadBackTheSameThroughTheFile)
     settings.setBeats (piece ("Eroica"), 3);
     settings.setBeats (piece ("Eroica", true), 7);
     settings.setBeats (piece ("Pastorale"), 40); // held at 12
+    // Seat placement per piece: on for one with beats, for one without, off for another.
+    settings.setSeat (piece ("Eroica"), true);
+    settings.setSeat (piece ("Egmont"), true);
+    settings.setSeat (piece ("Pastorale"), true);
+    settings.setSeat (piece ("Pastorale"), false);
+    settings.setSeat (piece ("Coriolan"), false); // nothing to keep
     ASSERT_TRUE (settings.save());
 
     const auto read = PracticeSettings::load();
@@ -50,6 +56,13 @@ TEST (PracticeSettings, WrittenSettingsReadBackTheSameThroughTheFile)
     EXPECT_EQ (read.beatsFor (piece ("Eroica", true)), 7);
     EXPECT_EQ (read.beatsFor (piece ("Pastorale")), 12);
     EXPECT_EQ (read.beatsFor (piece ("Fidelio")), 4);
+    EXPECT_TRUE (read.seatFor (piece ("Eroica")));
+    EXPECT_FALSE (read.seatFor (piece ("Eroica", true)));
+    EXPECT_TRUE (read.seatFor (piece ("Egmont")));
+    EXPECT_EQ (read.beatsFor (piece ("Egmont")), 4);
+    EXPECT_FALSE (read.seatFor (piece ("Pastorale")));
+    EXPECT_FALSE (read.seatFor (piece ("Fidelio")));
+    EXPECT_EQ (read.pieces.size(), (size_t) 4);
     EXPECT_EQ (read.toXml()->toString(), settings.toXml()->toString());
 }
 
@@ -89,6 +102,36 @@ TEST (PracticeSettings, ValuesOutOfBoundsOrNotPlainNumbersKeepTheirDefaults)
                               R"(<PIECE COUNT_IN_BEATS="5"/><PIECE PIECE_NAME="e" COMPOSER_NAME="f" COUNT_IN_BEATS="6"/></PRACTICE>)");
     ASSERT_EQ (beats.pieces.size(), (size_t) 1);
     EXPECT_EQ (beats.pieces[0].beats, 6);
+
+    // SEAT is "1" or off; an entry with it on is kept without beats, with the default ones.
+    const struct
+    {
+        const char* attributes;
+        bool kept, seat;
+        int beats;
+    } seats[] = {
+        { R"(SEAT="1")", true, true, 4 },
+        { R"(SEAT="1" COUNT_IN_BEATS="7")", true, true, 7 },
+        { R"(SEAT="1" COUNT_IN_BEATS="70")", true, true, 4 },
+        { R"(SEAT="0" COUNT_IN_BEATS="7")", true, false, 7 },
+        { R"(SEAT="yes" COUNT_IN_BEATS="7")", true, false, 7 },
+        { R"(SEAT="true")", false, false, 4 },
+        { R"(SEAT="0")", false, false, 4 },
+    };
+    for (const auto& c : seats)
+    {
+        SCOPED_TRACE (c.attributes);
+        const auto read = parse (juce::String (R"(<PRACTICE><PIECE PIECE_NAME="a" COMPOSER_NAME="b" )") + c.attributes + "/></PRACTICE>");
+        ASSERT_EQ (read.pieces.size(), c.kept ? (size_t) 1 : (size_t) 0);
+        if (! c.kept)
+            continue;
+        const auto id = read.pieces[0].piece;
+        EXPECT_EQ (id.pieceName, "a");
+        EXPECT_EQ (read.seatFor (id), c.seat);
+        EXPECT_EQ (read.beatsFor (id), c.beats);
+    }
+    // No piece named: nothing kept, whatever SEAT says.
+    EXPECT_TRUE (parse (R"(<PRACTICE><PIECE SEAT="1"/></PRACTICE>)").pieces.empty());
 }
 
 TEST (PracticeSettings, AtMostMaxPiecesAreKeptTheOldestGoingFirst)

@@ -2,12 +2,14 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 /** A device type for AudioDeviceManager tests that need outputs without a sound card:
     "Fake" with the named stereo outputs, each offering 44.1, 48 and 96 kHz and buffers of
     128, 256 and 512 frames. The devices open and report what they were opened with; they
-    never call for sound. */
+    call for sound only when a test asks them to (Device::render). */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
@@ -28,7 +30,6 @@ public:
         return names.contains (outputName) ? new Device (outputName) : nullptr;
     }
 
-private:
     struct Device : juce::AudioIODevice
     {
         explicit Device (const juce::String& name) : juce::AudioIODevice (name, "Fake") {}
@@ -70,6 +71,25 @@ private:
         int getOutputLatencyInSamples() override { return 0; }
         int getInputLatencyInSamples() override { return 0; }
 
+        /** Asks the started callback for blocks as the device's audio thread would (from
+            the calling thread, paced at four times real time, so that the player's
+            read-ahead keeps up); returns the loudest sample, or -1 when none is started. */
+        float render (int blocks)
+        {
+            const auto pause = std::chrono::microseconds ((int) (250000.0 * bufferSize / sampleRate));
+            if (callback == nullptr)
+                return -1.0f;
+            juce::AudioBuffer<float> buffer (2, bufferSize);
+            float loudest = 0.0f;
+            for (int i = 0; i < blocks; ++i)
+            {
+                callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffer.getArrayOfWritePointers(), 2, bufferSize, {});
+                loudest = juce::jmax (loudest, buffer.getMagnitude (0, bufferSize));
+                std::this_thread::sleep_for (pause);
+            }
+            return loudest;
+        }
+
         juce::AudioIODeviceCallback* callback = nullptr;
         juce::BigInteger activeOutputs;
         double sampleRate = 44100.0;
@@ -77,5 +97,6 @@ private:
         bool opened = false;
     };
 
+private:
     juce::StringArray names;
 };

@@ -131,4 +131,30 @@ expect_error 2 "spotlight takes NODE" "$piece" "$work/o.wav" --spotlight SECTION
 expect_error 2 "spotlight takes NODE" "$piece" "$work/o.wav" --spotlight SECTION_KEYBOARDS
 expect_error 2 "spotlight takes a number from 6 to 30" "$piece" "$work/o.wav" --spotlight GROUP_HORNS:3
 
+# Listening from a seat: a mono piccolo stands where the standard seating puts it (column
+# 4, row 8), then where the piece's stored stage puts it (the front right corner); each
+# side's RMS is the plain render's times its equal-power weight and the depth's gain.
+seat="$work/Seat_Test.qnt"
+mkdir -p "$seat/Audio Files"
+sox -n -r 44100 -c 1 -b 16 "$seat/Audio Files/001_piccolo.wav" synth 3 sine 440 vol 0.2
+"$render" "$seat" "$work/seat-plain.wav" > /dev/null
+side_rms() { sox "$1" -n remix "$2" stat 2>&1 | awk '/RMS     amplitude/ {print $3}'; }
+expect_seat() { # RENDER COLUMN ROW
+    local l0 r0 l r
+    l0=$(side_rms "$work/seat-plain.wav" 1); r0=$(side_rms "$work/seat-plain.wav" 2)
+    l=$(side_rms "$1" 1); r=$(side_rms "$1" 2)
+    awk -v l0="$l0" -v r0="$r0" -v l="$l" -v r="$r" -v c="$2" -v row="$3" 'BEGIN {
+        pi = atan2(0, -1); p = -0.8 + 1.6 * c / 19; g = 10 ^ (-4 * (14 - row) / 14 / 20)
+        el = cos((p + 1) * pi / 4) * g; er = sin((p + 1) * pi / 4) * g
+        exit !(l0 > 0.1 && (l / l0) / el > 0.99 && (l / l0) / el < 1.01 && (r / r0) / er > 0.99 && (r / r0) / er < 1.01)
+    }' || fail "--seat at column $2, row $3: left $l right $r against $l0 $r0"
+}
+"$render" "$seat" "$work/seat-standard.wav" --seat > /dev/null
+expect_seat "$work/seat-standard.wav" 4 8
+printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<PIECE_DATA>\r\n  <GLOBAL/>\r\n  <POSITIONS_INSTRUMENTS_GRID>\r\n    <INSTRUMENT code="INSTRUMENT_001" pos="19 14"/>\r\n  </POSITIONS_INSTRUMENTS_GRID>\r\n</PIECE_DATA>\r\n' > "$seat/QuinMeta.qntb"
+"$render" "$seat" "$work/seat-stored.wav" --seat > /dev/null
+expect_seat "$work/seat-stored.wav" 19 14
+"$render" "$seat" "$work/seat-off.wav" > /dev/null
+cmp -s "$work/seat-off.wav" "$work/seat-plain.wav" || fail "a stored stage changed the render without --seat"
+
 echo "render tool: errors reported, render equals the stem sum, modes 2 to 4 render like the plain piece"

@@ -77,6 +77,8 @@ TEST (LiveLevels, TheLoudStripRisesTheSilentOneStaysAndMutingBringsItDown)
         ~Player() { MainContentComponent::deleteInstance(); }
     } player;
     auto* window = player.window;
+    // The mixer comes with the rest of the start, once the window is on screen.
+    window->finishStart();
     GlobalPieceLoader::getInstance()->openPiece (id);
     ASSERT_TRUE (GlobalPieceLoader::getInstance()->isPieceOpen());
     ASSERT_EQ (window->deviceManager.getCurrentAudioDevice(), nullptr);

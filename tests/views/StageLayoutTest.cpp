@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "audio/StageLayout.h"
 #include "pieces/PieceDataManager.h"
 #include "resources/Resources.h"
 #include "views/OrchestraWindowInstrumentPiano.h"
 #include "../support/ScopedViews.h"
 #include "../support/MessageLoop.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -400,4 +403,51 @@ TEST (StageLayout, AWorkerHandsTheGridToTheMessageThread)
 
     folder.deleteRecursively();
     saved.deleteRecursively();
+}
+
+// quintara-render lays the stage out without the view: both must agree tile for tile, and
+// every layout the view applies seats the catalogue's instruments where its tiles stand.
+TEST (StageLayout, TheViewAndTheLayoutWithoutWindowsAgreeAndSeatTheInstruments)
+{
+    ScopedViews views;
+    auto& stage = views.stage();
+    auto& catalogue = *InstrumentMapper::getInstance();
+
+    auto same = [] (const std::vector<SeatPlacement::Tile>& a, const std::vector<SeatPlacement::Tile>& b) {
+        return a.size() == b.size()
+            && std::equal (a.begin(), a.end(), b.begin(), [] (const SeatPlacement::Tile& x, const SeatPlacement::Tile& y) {
+                   return x.instrument == y.instrument && x.cells == y.cells && x.hidden == y.hidden;
+               });
+    };
+    auto seatedAsTheTilesSay = [&] {
+        const auto seats = SeatPlacement::place (stage.seatTiles());
+        for (const auto& [name, seat] : seats)
+        {
+            const auto* node = catalogue.findNode (name);
+            if (node == nullptr || node->getSeatLeft() != seat.left || node->getSeatRight() != seat.right)
+                return false;
+        }
+        return ! seats.empty();
+    };
+
+    stage.applyStandardSeating();
+    EXPECT_TRUE (same (stage.seatTiles(), StageLayout::tilesFor (catalogue, nullptr)));
+    EXPECT_TRUE (seatedAsTheTilesSay());
+
+    const auto stored = grid (R"(<INSTRUMENT code="INSTRUMENT_003" pos="0 14"/>
+                                <INSTRUMENT code="INSTRUMENT_003" pos="19 14"/>
+                                <INSTRUMENT code="INSTRUMENT_004" pos="5"/>
+                                <INSTRUMENT code="INSTRUMENT_005" pos="2 3" hide="1"/>
+                                <INSTRUMENT code="INSTRUMENT_061" pos="17 0"/>
+                                <INSTRUMENT code="INSTRUMENT_006" pos="99999999999999999999 -7777777777"/>)");
+    stage.applyPositions (*stored);
+    EXPECT_TRUE (same (stage.seatTiles(), StageLayout::tilesFor (catalogue, stored.get())));
+    EXPECT_TRUE (seatedAsTheTilesSay());
+    // The two flutes' tiles: the middle of the front; the timpani (3 x 2 at 17, 0) far right at the back.
+    const auto& flute = views.node ("003");
+    EXPECT_NEAR (flute.getSeatLeft(), flute.getSeatRight(), 1.0e-6f);
+    const auto& timpani = views.node ("061");
+    const double timpaniPan = -0.8 + 1.6 * 18.0 / 19.0; // its centre cell: column 18
+    EXPECT_NEAR (timpani.getSeatRight() / timpani.getSeatLeft(), std::tan ((timpaniPan + 1.0) * juce::MathConstants<double>::pi / 4.0), 1.0e-4);
+    EXPECT_LT (std::hypot (timpani.getSeatLeft(), timpani.getSeatRight()), std::hypot (flute.getSeatLeft(), flute.getSeatRight()));
 }

@@ -282,10 +282,19 @@ PRACTICE = ("Practice tools", [
     ("STRIP_COUNT_IN", "Count-in %s", "Décompte %s"),
     ("STRIP_PASS", "pass %s", "passage %s"),
     ("STRIP_SPOTLIGHT", "Spotlight: %s", "Projecteur : %s"),
+    ("KEY_SEAT", "Listen from a seat on or off", "Écoute depuis un fauteuil : activer ou couper"),
+    ("MENU_SEAT", "Listen from a Seat", "Écoute depuis un fauteuil"),
+])
+
+AUDIO = ("Sound output", [
+    ("PREFERENCES_AUDIO", "Sound Output...", "Sortie son..."),
+    ("AUDIO_TITLE", "Sound output", "Sortie son"),
+    ("AUDIO_SAVED_OUTPUT_MISSING", "The sound output %s is not there: the default output plays.",
+     "La sortie son %s est absente : la sortie par défaut joue."),
 ])
 
 GROUPS = [GENERAL, SETTINGS, BOOKMARKS, PIECES, DRAWER, PLAYER, VIEWS, VERSION, MAIN_MENU, KEYS, INSTALLER, STORE,
-          SECTIONS_AND_GROUPS, PRACTICE]
+          SECTIONS_AND_GROUPS, PRACTICE, AUDIO]
 
 # English instrument forms and their French forms; "{n}" is the desk number, "{x}" its letter.
 FRENCH_FORMS = [

@@ -291,7 +291,7 @@ def captions_xml(names):
             lines.append(element("INSTRUMENT_" + code, names[code], captions.french_instrument_name(names[code])))
         count += 1
     lines.append("</CAPTIONS>")
-    assert count == 373, count
+    assert count == 378, count
     return lines
 
 

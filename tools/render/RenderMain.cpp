@@ -12,6 +12,8 @@
 #include "audio/InstrumentMapper.h"
 #include "audio/LoopTrainer.h"
 #include "audio/MixRenderer.h"
+#include "audio/SeatPlacement.h"
+#include "audio/StageLayout.h"
 #include "audio/Spotlight.h"
 #include "bookmarks/BookmarkDocument.h"
 #include "core/CommandLineArguments.h"
@@ -19,6 +21,7 @@
 #include "audio/PlaybackEngine.h"
 #include "pieces/EngineObjects.h"
 #include "pieces/GlobalPieceLoader.h"
+#include "pieces/PieceDataManager.h"
 #include "transport/BarNavigator.h"
 
 #include <algorithm>
@@ -44,16 +47,17 @@ struct Options
     bool once = false;
     int countIn = 0;
     juce::String trainerSpeed, trainerFade, spotlight;
+    bool seat = false;
 };
 
-void usage()
+void usage (std::ostream& out = std::cerr)
 {
-    std::cerr << "usage: quintara-render PIECE_FOLDER OUT.wav|OUT.flac|OUT.ogg [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
+    out << "usage: quintara-render PIECE_FOLDER OUT.wav|OUT.flac|OUT.ogg [--sample-rate HZ] [--block-size N] [--speed PERCENT]\n"
                  "                       [--volume DB] [--mute NAME]... [--solo NAME]... [--gain NAME=DB]...\n"
                  "                       [--seconds S] [--start-bar I] [--loop I J] [--block-sizes A,B,...]\n"
                  "                       [--bookmark FILE.qntb] [--realtime] [--stats] [--bits 16|24|32] [--once]\n"
                  "                       [--count-in BEATS] [--trainer-speed FROM:TO:STEP] [--trainer-fade NODE:DB]\n"
-                 "                       [--spotlight NODE[:DB]]\n"
+                 "                       [--spotlight NODE[:DB]] [--seat]\n"
                  "  --once with --loop: one pass of the loop, from its start to its end (the player's\n"
                  "  practice-mix export)\n"
                  "  --count-in BEATS: 1 to 12 clicks before playing and before every pass of the loop, a\n"
@@ -62,7 +66,10 @@ void usage()
                  "  speed, each next one STEP % nearer TO (67 to 133)\n"
                  "  --trainer-fade NODE:DB: with --loop, the mix node lowered by DB after every pass until\n"
                  "  it is silent\n"
-                 "  --spotlight NODE[:DB]: every other node lowered by DB (6 to 30, 12 when not given)\n";
+                 "  --spotlight NODE[:DB]: every other node lowered by DB (6 to 30, 12 when not given)\n"
+                 "  --seat: listening from a seat: each stem placed left to right and lowered from the\n"
+                 "  front to the back as its instrument stands on the piece's stage (its stored layout,\n"
+                 "  or the standard seating)\n";
 }
 
 int fail (const juce::String& message, int code = 1)
@@ -193,6 +200,8 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
             options.bookmark = CommandLineArguments::absolutePath (args[++i]);
         else if (arg == "--once")
             options.once = true;
+        else if (arg == "--seat")
+            options.seat = true;
         else if (arg == "--realtime")
             options.realtime = true;
         else if (arg == "--mute")
@@ -374,6 +383,17 @@ int run (const Options& options)
                          2);
     }
 
+    // The stage as the views window would show it for the piece: its stored positions
+    // (read with its metadata when it opened), or the standard seating.
+    if (options.seat)
+    {
+        auto& catalogue = *InstrumentMapper::getInstance();
+        const auto document = PieceDataManager::getInstance()->createDocument();
+        const auto* positions = document != nullptr ? document->getChildByName ("POSITIONS_INSTRUMENTS_GRID") : nullptr;
+        SeatPlacement::apply (SeatPlacement::place (StageLayout::tilesFor (catalogue, positions)), catalogue);
+        engine.setSeatPlacement (true);
+    }
+
     if (options.countIn > 0)
     {
         std::vector<juce::int64> starts;
@@ -494,6 +514,11 @@ int main (int argc, char* argv[])
     if (! commandLine.getRefused().isEmpty())
         return fail (commandLine.getRefused().joinIntoString ("; "), 2);
     const auto& args = commandLine.getCheckedArguments();
+    if (args.contains ("--help"))
+    {
+        usage (std::cout);
+        return 0;
+    }
 
     Options options;
     juce::String error;
