@@ -313,6 +313,10 @@ void MainContentComponent::openOutput()
     setAudioChannels (0, 2, saved.get());
     if (saved == nullptr)
         return;
+    // A saved state the device manager takes without opening anything (it reports no
+    // error then) gives way to the default output.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        deviceManager.initialise (0, 2, nullptr, true);
 
     // The device manager falls back to the default output by itself and keeps the saved
     // choice for the next start: the output may only be unplugged.
@@ -398,6 +402,8 @@ void MainContentComponent::checkOutput()
                                                                          : " never asks for sound")
                               + "; it is closed.");
     deviceManager.closeAudioDevice();
+    // This notice stays: it replaces a passing one.
+    outputNoticeEndMs = 0.0;
     outputProblem.setText (getCaption ("OUTPUT_DOES_NOT_PLAY").replace ("%s", name), juce::dontSendNotification);
     outputProblem.setVisible (true);
 }

@@ -19,9 +19,10 @@ bool isPlainName (const juce::String& text)
     return true;
 }
 
+// A mask that opens at least one channel: JUCE opens no device at all for "0".
 bool isChannelMask (const juce::String& text)
 {
-    return text.isNotEmpty() && text.length() <= 64 && text.containsOnly ("01");
+    return text.isNotEmpty() && text.length() <= 64 && text.containsOnly ("01") && text.containsChar ('1');
 }
 } // namespace
 
@@ -52,6 +53,11 @@ std::unique_ptr<juce::XmlElement> AudioOutputState::checked (const juce::XmlElem
     if (! result->hasAttribute ("audioOutputDeviceName"))
         if (const auto combined = state.getStringAttribute ("audioDeviceName"); isPlainName (combined))
             result->setAttribute ("audioOutputDeviceName", combined);
+
+    // JUCE closes the output for a state that names none, without an error and without
+    // falling back to the default: such a state is no choice at all.
+    if (! result->hasAttribute ("audioOutputDeviceName"))
+        return nullptr;
 
     if (state.hasAttribute ("audioDeviceRate"))
         if (const auto rate = DecimalText::toDouble (state.getStringAttribute ("audioDeviceRate"));

@@ -24,9 +24,9 @@ public:
         DEVICESETUP. */
     static std::unique_ptr<juce::XmlElement> load();
 
-    /** The checked copy of a DEVICESETUP element: null when its tag is not DEVICESETUP;
-        attributes that fail their check are left out, so the device manager takes its
-        own default for them. */
+    /** The checked copy of a DEVICESETUP element: null when its tag is not DEVICESETUP or
+        it names no output that passes the check; other attributes that fail their check
+        are left out, so the device manager takes its own default for them. */
     static std::unique_ptr<juce::XmlElement> checked (const juce::XmlElement& state);
 
     /** Writes the checked copy of the device manager's state in one step

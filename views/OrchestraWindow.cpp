@@ -66,6 +66,10 @@ OrchestraWindow::OrchestraWindow() : VisualisationWindow (Role::stage, "MIXER_VI
 
     GlobalPieceLoader::getInstance()->addChangeListener (this);
     PieceDataManager::getInstance()->setGridPositions (this);
+    // The stage may come after a piece was opened (the player opens the last session's
+    // before it builds its views): it shows that piece's instruments at once.
+    if (GlobalPieceLoader::getInstance()->isPieceOpen())
+        changeListenerCallback (nullptr);
 }
 
 OrchestraWindow::~OrchestraWindow()
