@@ -174,7 +174,10 @@ scenario() {
     sleep 0.5
     shoot "$panel" "$artifacts/first-hour-$lang-11-practice-panel.png"
     xdotool windowfocus --sync "$panel" key Escape
-    sleep 0.5
+    for _ in $(seq 1 25); do
+        [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] && break
+        sleep 0.2
+    done
     [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] || fail "Escape did not close the practice panel"
     cp "$HOME/.config/Quintara/practice.xml" "$work/practice.xml" || fail "the count-in's switch was not kept"
 
