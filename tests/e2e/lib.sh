@@ -34,12 +34,16 @@ shoot() { # WID FILE
     # A screenshot of one window. XGetImage refuses a window that reaches past the screen's
     # edge ("Resource temporarily unavailable"): then the screen is taken, cut to the
     # window's place.
-    import -window "$1" "$2" 2>/dev/null && return 0
+    # import now and then never returns on a window that a modal loop has just shown: each
+    # try has a deadline, and a picture that cannot be taken is said, not waited for (the
+    # scenario's own checks decide).
+    timeout 10 import -window "$1" "$2" 2>/dev/null && return 0
     local geometry
-    geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    geometry=$(timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
         /Width:/ {w=$2} /Height:/ {h=$2} END {if (x < 0) {w += x; x = 0} if (y < 0) {h += y; y = 0} printf "%dx%d+%d+%d", w, h, x, y}')
     echo "the window $1 ($geometry) cannot be read by itself: taken from the screen" >&2
-    import -window root -crop "$geometry" "$2"
+    timeout 10 import -window root -crop "$geometry" "$2" && return 0
+    echo "no screenshot of the window $1: $2 is missing" >&2
 }
 
 window_size() { # WID
