@@ -30,3 +30,17 @@ juce::File CommandLineArguments::absolutePath (const juce::String& path)
         return juce::File (path);
     return juce::File (juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path);
 }
+
+bool CommandLineArguments::number (const juce::String& option, const juce::String& text, double low, double high,
+                                   double& result, juce::String& error)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE") || trimmed.getDoubleValue() < low
+        || trimmed.getDoubleValue() > high)
+    {
+        error = option + " takes a number from " + juce::String (low) + " to " + juce::String (high) + ", not \"" + text + "\"";
+        return false;
+    }
+    result = trimmed.getDoubleValue();
+    return true;
+}

@@ -29,6 +29,11 @@ public:
         what they mean to the shell's file system calls. */
     static juce::File absolutePath (const juce::String& path);
 
+    /** An option's value read as a number within [low, high]; false, with error naming
+        the option and the range, for anything else. */
+    static bool number (const juce::String& option, const juce::String& text, double low, double high,
+                        double& result, juce::String& error);
+
     /** The arguments that were dropped, each described for stderr. */
     const juce::StringArray& getRefused() const { return refused; }
 

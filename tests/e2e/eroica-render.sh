@@ -8,15 +8,9 @@ set -euo pipefail
 tools=$(readlink -f "$1")
 cache=$2
 here=$(cd "$(dirname "$0")" && pwd)
-maker="$here/../../../shared/tools/make-eroica-piece"
-[ -x "$maker" ] || { echo "no fixture tool at $maker: skipped"; exit 77; }
-
-piece="$cache/Beethoven_Symphony3_Scherzo.qnt"
-if [ ! -f "$cache/.complete" ]; then
-    rm -rf "$cache"
-    "$maker" "$cache" > /dev/null
-    touch "$cache/.complete"
-fi
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+eroica_piece "$cache"
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -68,17 +68,8 @@ if [ "${1:-}" = "--scenario" ]; then
     exit 0
 fi
 
-here=$(cd "$(dirname "$0")" && pwd)
-maker="$here/../../../shared/tools/make-eroica-piece"
-cache=$2
-if [ ! -f "$cache/.complete" ]; then
-    [ -x "$maker" ] || { echo "no fixture tool at $maker: skipped"; exit 77; }
-    rm -rf "$cache"
-    "$maker" "$cache" > /dev/null
-    touch "$cache/.complete"
-fi
+eroica_piece "$2"
 export piece
-piece=$(readlink -f "$cache/Beethoven_Symphony3_Scherzo.qnt")
 
 isolated_session "$1" "${3:-}"
 english_silent_home

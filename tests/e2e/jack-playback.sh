@@ -28,14 +28,9 @@ seconds=60
 rate=48000
 period=${JACK_PERIOD:-256}
 
-maker="$here/../../../shared/tools/make-eroica-piece"
-[ -x "$maker" ] || { echo "no fixture tool at $maker: skipped"; exit 77; }
-piece="$cache/Beethoven_Symphony3_Scherzo.qnt"
-if [ ! -f "$cache/.complete" ]; then
-    rm -rf "$cache"
-    "$maker" "$cache" > /dev/null
-    touch "$cache/.complete"
-fi
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+eroica_piece "$cache"
 
 for program in jackd jack_wait; do
     command -v "$program" > /dev/null || { echo "FAIL: $program is not installed (scripts/setup.sh installs jackd2)" >&2; exit 1; }

@@ -143,3 +143,18 @@ english_silent_home() {
     echo '<SETTINGS><LANGUAGE value="0"/></SETTINGS>' > "$HOME/.config/Quintara/settings.xml"
     echo 'pcm.!default { type null }' > "$HOME/.asoundrc"
 }
+
+# Builds the Eroica Scherzo piece once into CACHE_FOLDER with the shared fixture tool and
+# sets piece to its folder; without the tool (and no piece built before) the script is
+# skipped, exit 77.
+eroica_piece() { # CACHE_FOLDER
+    local cache=$1 maker
+    maker="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../../shared/tools/make-eroica-piece"
+    if [ ! -f "$cache/.complete" ]; then
+        [ -x "$maker" ] || { echo "no fixture tool at $maker: skipped"; exit 77; }
+        rm -rf "$cache"
+        "$maker" "$cache" > /dev/null
+        touch "$cache/.complete"
+    fi
+    piece=$(readlink -f "$cache/Beethoven_Symphony3_Scherzo.qnt")
+}

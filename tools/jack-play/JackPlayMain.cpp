@@ -54,20 +54,6 @@ int fail (const juce::String& message, int code = 1)
     return code;
 }
 
-bool number (const juce::String& option, const juce::String& text, double low, double high, double& result,
-             juce::String& error)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+eE") || trimmed.getDoubleValue() < low
-        || trimmed.getDoubleValue() > high)
-    {
-        error = option + " takes a number from " + juce::String (low) + " to " + juce::String (high) + ", not \"" + text + "\"";
-        return false;
-    }
-    result = trimmed.getDoubleValue();
-    return true;
-}
-
 bool parse (const juce::StringArray& args, Options& options, juce::String& error)
 {
     juce::StringArray positional;
@@ -82,12 +68,12 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         }
         if (arg == "--seconds")
         {
-            if (! number (arg, args[++i], 0.1, 86400, options.seconds, error))
+            if (! CommandLineArguments::number (arg, args[++i], 0.1, 86400, options.seconds, error))
                 return false;
         }
         else if (arg == "--wait")
         {
-            if (! number (arg, args[++i], 0, 3600, options.wait, error))
+            if (! CommandLineArguments::number (arg, args[++i], 0, 3600, options.wait, error))
                 return false;
         }
         else if (arg == "--device")

@@ -78,21 +78,6 @@ int fail (const juce::String& message, int code = 1)
     return code;
 }
 
-/** A number within [low, high], or an error message. */
-bool number (const juce::String& option, const juce::String& text, double low, double high, double& result,
-             juce::String& error)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE") || trimmed.getDoubleValue() < low
-        || trimmed.getDoubleValue() > high)
-    {
-        error = option + " takes a number from " + juce::String (low) + " to " + juce::String (high) + ", not \"" + text + "\"";
-        return false;
-    }
-    result = trimmed.getDoubleValue();
-    return true;
-}
-
 bool parse (const juce::StringArray& args, Options& options, juce::String& error)
 {
     juce::StringArray positional;
@@ -114,42 +99,42 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         double v = 0.0;
         if (arg == "--sample-rate")
         {
-            if (! number (arg, args[++i], 8000, 384000, v, error))
+            if (! CommandLineArguments::number (arg, args[++i], 8000, 384000, v, error))
                 return false;
             options.sampleRate = (int) v;
         }
         else if (arg == "--block-size")
         {
-            if (! number (arg, args[++i], 16, 8192, v, error))
+            if (! CommandLineArguments::number (arg, args[++i], 16, 8192, v, error))
                 return false;
             options.blockSize = (int) v;
         }
         else if (arg == "--speed")
         {
-            if (! number (arg, args[++i], -33, 33, v, error))
+            if (! CommandLineArguments::number (arg, args[++i], -33, 33, v, error))
                 return false;
             options.speed = (int) v;
         }
         else if (arg == "--volume")
         {
-            if (! number (arg, args[++i], -100, 40, options.volume, error))
+            if (! CommandLineArguments::number (arg, args[++i], -100, 40, options.volume, error))
                 return false;
         }
         else if (arg == "--seconds")
         {
-            if (! number (arg, args[++i], 0, 86400, options.seconds, error))
+            if (! CommandLineArguments::number (arg, args[++i], 0, 86400, options.seconds, error))
                 return false;
         }
         else if (arg == "--start-bar")
         {
-            if (! number (arg, args[++i], 0, 1000000, v, error))
+            if (! CommandLineArguments::number (arg, args[++i], 0, 1000000, v, error))
                 return false;
             options.startBar = (int) v;
         }
         else if (arg == "--loop")
         {
             double to = 0.0;
-            if (! number (arg, args[++i], 0, 1000000, v, error) || ! number (arg, args[++i], 1, 1000000, to, error))
+            if (! CommandLineArguments::number (arg, args[++i], 0, 1000000, v, error) || ! CommandLineArguments::number (arg, args[++i], 1, 1000000, to, error))
                 return false;
             options.loopFrom = (int) v;
             options.loopTo = (int) to;
@@ -164,7 +149,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
             }
             for (const auto& size : list)
             {
-                if (! number (arg, size, 1, 65536, v, error))
+                if (! CommandLineArguments::number (arg, size, 1, 65536, v, error))
                     return false;
                 options.blockSizes.push_back ((int) v);
             }
@@ -181,7 +166,7 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
         }
         else if (arg == "--count-in")
         {
-            if (! number (arg, args[++i], CountIn::minBeats, CountIn::maxBeats, v, error))
+            if (! CommandLineArguments::number (arg, args[++i], CountIn::minBeats, CountIn::maxBeats, v, error))
                 return false;
             if (! args[i].trim().containsOnly ("0123456789"))
             {
@@ -302,7 +287,7 @@ int run (const Options& options)
             return fail ("--gain takes NAME=DB with a mix node's name, not \"" + setting + "\"", 2);
         double decibels = 0.0;
         juce::String error;
-        if (! number ("--gain", setting.fromFirstOccurrenceOf ("=", false, false), -100, 40, decibels, error))
+        if (! CommandLineArguments::number ("--gain", setting.fromFirstOccurrenceOf ("=", false, false), -100, 40, decibels, error))
             return fail (error, 2);
         node->volume = decibels;
     }
@@ -371,7 +356,7 @@ int run (const Options& options)
         double depth = -Spotlight::defaultDecibels;
         juce::String error;
         if (options.spotlight.containsChar (':')
-            && ! number ("--spotlight", options.spotlight.fromFirstOccurrenceOf (":", false, false), -Spotlight::shallowestDecibels,
+            && ! CommandLineArguments::number ("--spotlight", options.spotlight.fromFirstOccurrenceOf (":", false, false), -Spotlight::shallowestDecibels,
                          -Spotlight::deepestDecibels, depth, error))
             return fail (error, 2);
         auto& spotlight = InstrumentMapper::getInstance()->getSpotlight();
