@@ -1,4 +1,5 @@
 #include "core/CommandLineArguments.h"
+#include "core/CrashReport.h"
 #include "app/QuintaraApplication.h"
 #include "app/SingleInstanceChannel.h"
 
@@ -12,6 +13,7 @@ JUCE_CREATE_APPLICATION_DEFINE (QuintaraApplication)
 // cannot, it says why and exits with 1.
 int main (int argc, char* argv[])
 {
+    CrashReport::install ("Quintara");
     CommandLineArguments commandLine (argc, argv);
     for (const auto& refused : commandLine.getRefused())
         std::cerr << "Quintara: " << refused << std::endl;

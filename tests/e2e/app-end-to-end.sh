@@ -29,7 +29,7 @@ scenario() {
     geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
     [ "$geometry" = "990x150" ] || fail "window geometry is $geometry, expected 990x150"
 
-    import -window "$wid" "$artifacts/player-window.png"
+    shoot "$wid" "$artifacts/player-window.png"
     local colours
     colours=$(convert "$artifacts/player-window.png" -format '%k' info:)
     [ "$colours" -gt 20 ] || fail "the screenshot is blank ($colours colours)"
@@ -52,7 +52,7 @@ scenario() {
     local box
     box=$(find_window "Your qnt file seems corrupted." 10)
     [ -n "$box" ] || fail "the installer's message did not appear"
-    import -window "$box" "$artifacts/install-failed.png"
+    shoot "$box" "$artifacts/install-failed.png"
     xdotool windowfocus --sync "$box" key Return
     for _ in $(seq 1 25); do
         [ -z "$(xdotool search --name '^Your qnt file seems corrupted.$' 2>/dev/null)" ] && break

@@ -38,13 +38,13 @@ scenario() {
     local open_height
     open_height=$(height_of "$player")
     [ "$open_height" = "348" ] || fail "with the drawer open the window is $open_height high, not 200 + 148"
-    import -window "$player" "$artifacts/drawer-open.png"
+    shoot "$player" "$artifacts/drawer-open.png"
 
     # The user's PDF in the documents column: its right-button menu offers all three.
     xdotool mousemove --window "$player" 380 227 click 3
     sleep 1
     [ "$(xdotool search --onlyvisible --name '^menu$' 2>/dev/null | wc -l)" -ge 1 ] || fail "no menu on the document"
-    import -window root "$artifacts/document-menu.png"
+    shoot root "$artifacts/document-menu.png"
     xdotool key Escape
     sleep 0.5
     xdotool mousemove --window "$player" 300 28 click 1
@@ -53,7 +53,7 @@ scenario() {
     # The application menu on a right click on the window's face; About is its third row.
     xdotool mousemove --window "$player" 300 28 click 3
     sleep 1
-    import -window root "$artifacts/application-menu.png"
+    shoot root "$artifacts/application-menu.png"
     click_in_menu 1 40 44
     local about
     about=$(find_window "About Quintara" 10)
@@ -62,7 +62,7 @@ scenario() {
     local geometry
     geometry=$(window_size "$about")
     [ "$geometry" = "500x300" ] || fail "the About window is $geometry, not 500x300"
-    import -window "$about" "$artifacts/about.png"
+    shoot "$about" "$artifacts/about.png"
     xdotool mousemove --window "$about" 12 12 click 1
     sleep 0.7
     [ -z "$(visible 'About Quintara')" ] || fail "the cross did not hide the About window"
@@ -82,7 +82,7 @@ scenario() {
     dragged_height=$(height_of "$player")
     [ "$dragged_height" -ge 440 ] && [ "$dragged_height" -le 456 ] \
         || { cat "$work/player.log" >&2; fail "after dragging the strip 100 pixels the window is $dragged_height high, not about 448"; }
-    import -window "$player" "$artifacts/drawer-dragged.png"
+    shoot "$player" "$artifacts/drawer-dragged.png"
 
     # D again closes the drawer and the window is back to its height.
     xdotool windowfocus --sync "$player" key d

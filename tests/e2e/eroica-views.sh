@@ -51,10 +51,10 @@ if [ "${1:-}" = "--scenario" ]; then
     sleep 2 # the reveal
     xdotool windowfocus --sync "$views" key space
     sleep 3
-    import -window root "$artifacts/eroica-stage.png"
+    shoot root "$artifacts/eroica-stage.png"
     xdotool windowfocus --sync "$views" key Tab
     sleep 1.5
-    import -window root "$artifacts/eroica-mixer.png"
+    shoot root "$artifacts/eroica-mixer.png"
 
     for shot in eroica-stage eroica-mixer; do
         colours=$(convert "$artifacts/$shot.png" -format '%k' info:)

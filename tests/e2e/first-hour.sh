@@ -113,7 +113,7 @@ scenario() {
     # The bookmark again, from the bookmark menu (B): the loop, the speed and the mix.
     xdotool windowfocus --sync "$player" key b
     sleep 1
-    import -window root "$artifacts/first-hour-$lang-bookmark-menu.png"
+    shoot root "$artifacts/first-hour-$lang-bookmark-menu.png"
     click_in_menu 1 60 43    # the piece's bookmark, under the heading
     menus_closed 5 "choosing the bookmark"
     sleep 1.5

@@ -17,7 +17,7 @@ scenario() {
     chooser=$(find_window "Welcome To Quintara" 20)
     [ -n "$chooser" ] || fail "the language chooser did not appear"
     sleep 1
-    import -window "$chooser" "$artifacts/language-chooser.png"
+    shoot "$chooser" "$artifacts/language-chooser.png"
     [ -s "$HOME/.config/Quintara/settings.xml" ] && fail "settings were written before the user chose"
 
     # A launch while the chooser waits is acknowledged at once and exits; its package
@@ -30,14 +30,14 @@ scenario() {
     sleep 0.7
     xdotool mousemove --window "$chooser" 90 162 click 1
     sleep 0.5
-    import -window "$chooser" "$artifacts/language-chooser-french.png"
+    shoot "$chooser" "$artifacts/language-chooser-french.png"
     xdotool mousemove --window "$chooser" 118 170 click 1
 
     local player
     player=$(find_window "Main Controller" 20)
     [ -n "$player" ] || fail "the player window did not appear after the chooser"
     sleep 1.5
-    import -window "$player" "$artifacts/player-window-french.png"
+    shoot "$player" "$artifacts/player-window-french.png"
     grep -q '<LANGUAGE value="1"/>' "$HOME/.config/Quintara/settings.xml" || fail "LANGUAGE 1 was not stored"
     for _ in $(seq 1 25); do
         grep -q "While Choosing.qnt" "$work/first.log" && break
@@ -62,7 +62,7 @@ scenario() {
     preferences=$(find_window "Preferences" 10)
     [ -n "$preferences" ] || fail "the Preferences dialog did not open"
     sleep 0.5
-    import -window "$preferences" "$artifacts/preferences.png"
+    shoot "$preferences" "$artifacts/preferences.png"
     xdotool windowfocus --sync "$preferences" 2>/dev/null || true
     xdotool key Escape
     sleep 0.5

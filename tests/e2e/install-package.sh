@@ -17,10 +17,10 @@ if [ "${1:-}" = "--scenario" ]; then
     timeout 10 "$app" "$work/packages/good.qnt" > "$work/second.log" 2>&1 || fail "the second launch failed"
     box=$(find_window "Your file has been succesfully copied to your Library." 20)
     [ -n "$box" ] || { cat "$work/first.log" >&2; fail "the installer did not say it succeeded"; }
-    import -window "$box" "$artifacts/install-succeeded.png"
+    shoot "$box" "$artifacts/install-succeeded.png"
     xdotool windowfocus --sync "$box" key Return
     sleep 1
-    import -window "$wid" "$artifacts/installed-piece-open.png"
+    shoot "$wid" "$artifacts/installed-piece-open.png"
 
     grep -q "installed Test / Test_Piece_One" "$work/first.log" || fail "the log does not name the piece"
     piece=$(find "$HOME" -type d -name "Test_Piece_One.qnt" -path "*QuintaraLib/Test/*" | head -n 1)

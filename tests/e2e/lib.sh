@@ -39,8 +39,12 @@ shoot() { # WID FILE
     # scenario's own checks decide).
     timeout 10 import -window "$1" "$2" 2>/dev/null && return 0
     local geometry
-    geometry=$(timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-        /Width:/ {w=$2} /Height:/ {h=$2} END {if (x < 0) {w += x; x = 0} if (y < 0) {h += y; y = 0} printf "%dx%d+%d+%d", w, h, x, y}')
+    geometry=$(timeout 10 xwininfo -id "$1" 2>&1 | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {if (x < 0) {w += x; x = 0} if (y < 0) {h += y; y = 0} printf "%dx%d+%d+%d", w, h, x, y}' || true)
+    if [ "$geometry" = "0x0+0+0" ]; then
+        echo "no screenshot of the window $1, which is gone: $2 is missing" >&2
+        return 0
+    fi
     echo "the window $1 ($geometry) cannot be read by itself: taken from the screen" >&2
     timeout 10 import -window root -crop "$geometry" "$2" && return 0
     echo "no screenshot of the window $1: $2 is missing" >&2
@@ -120,6 +124,22 @@ close_as_window_manager() { # WID
     "$QUINTARA_WM_CLOSE" "$1"
 }
 
+# Ends a session: on a failure the end of each application log in the work folder is shown
+# (what the player said before a window vanished, or a crash), then anything still running
+# is stopped and the work folder removed.
+e2e_session_end() { # STATUS
+    if [ "$1" -ne 0 ]; then
+        local log
+        for log in "$work"/*.log; do
+            [ -f "$log" ] || continue
+            echo "--- the last lines of $(basename "$log"):" >&2
+            tail -n 30 "$log" >&2
+        done
+    fi
+    kill $(jobs -p) 2>/dev/null || true
+    rm -rf "$work"
+}
+
 # Sets app, artifacts and work from the script's arguments and gives the run a HOME and a
 # runtime folder of its own, removed at exit with anything still running.
 isolated_session() { # PATH/TO/Quintara [ARTIFACT_FOLDER]
@@ -127,7 +147,7 @@ isolated_session() { # PATH/TO/Quintara [ARTIFACT_FOLDER]
     artifacts=${2:-$(dirname "$app")/e2e-artifacts}
     mkdir -p "$artifacts"
     work=$(mktemp -d)
-    trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+    trap 'e2e_session_end $?' EXIT
 
     export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
     unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
@@ -158,3 +178,15 @@ eroica_piece() { # CACHE_FOLDER
     fi
     piece=$(readlink -f "$cache/Beethoven_Symphony3_Scherzo.qnt")
 }
+
+# A command that stops a script under "set -e" is named with its line: a scenario never
+# ends without saying why. Only where errexit holds: a command substitution runs without
+# it, and its failures are the caller's to judge.
+e2e_stopped_by() { # STATUS LINE COMMAND
+    [[ $- == *e* ]] && echo "FAIL: line $2 of $(basename "$0"): \"$3\" ended with $1" >&2
+    return 0
+}
+if [[ $- == *e* ]]; then
+    set -E
+    trap 'e2e_stopped_by $? $LINENO "$BASH_COMMAND"' ERR
+fi

@@ -53,7 +53,7 @@ scenario() {
     alert=$(find_window "$newer" 20)
     [ -n "$alert" ] || fail "the newer version was not announced at the first start"
     sleep 0.5
-    import -window root "$artifacts/store-welcome.png"
+    shoot root "$artifacts/store-welcome.png"
     xdotool windowfocus --sync "$alert" key Escape
     sleep 1
     [ -z "$(visible "$newer")" ] || fail "Later did not close the version alert"
@@ -73,13 +73,13 @@ scenario() {
     type_into "$signup" 325 289 "pw8"
     xdotool mousemove --window "$signup" 117 330 click 1
     sleep 0.5
-    import -window root "$artifacts/store-sign-up.png"
+    shoot root "$artifacts/store-sign-up.png"
     xdotool mousemove --window "$signup" 376 377 click 1
     local refusal
     refusal=$(find_window "You entered two different passwords." 10)
     [ -n "$refusal" ] || fail "different passwords were not refused"
     sleep 0.5
-    import -window root "$artifacts/store-sign-up-refused.png"
+    shoot root "$artifacts/store-sign-up-refused.png"
     grep -qE '"path": "/(purchase|account)"' "$STORE_ROOT/requests.jsonl" && fail "a refused sign-up reached the server"
     xdotool windowfocus --sync "$refusal" key Return
     signup=$(find_window "Create Free Account" 10)
@@ -145,7 +145,7 @@ scenario() {
     # The library menu (key C) lists the downloaded piece under the store library.
     xdotool windowfocus --sync "$player" key c
     sleep 1
-    import -window root "$artifacts/store-library-menu.png"
+    shoot root "$artifacts/store-library-menu.png"
     xdotool key Escape
     sleep 0.5
     quit_with_alt_f4 "$player" "$pid"

@@ -34,7 +34,7 @@ scenario() {
     xdotool windowfocus --sync "$box" key Return
     sleep 1.5
     grep -q "installed Bourgeois / " "$work/player.log" || fail "the log does not name the demo piece"
-    import -window "$player" "$artifacts/journey-bar-demo-open.png"
+    shoot "$player" "$artifacts/journey-bar-demo-open.png"
 
     # Play: the demo's opening bars, strings alone, sound. Alt+5 (the strings' section key)
     # mutes them and the device hears almost nothing; Alt+5 again brings them back.
@@ -62,11 +62,11 @@ scenario() {
     sleep 0.7
     click_in_menu 2 40 44    # Me (below the import item and a separator)
     sleep 0.7
-    import -window root "$artifacts/journey-library-menu.png"
+    shoot root "$artifacts/journey-library-menu.png"
     click_in_menu 3 40 12    # Other take
     menus_closed 5 "choosing Other take"
     sleep 1.5
-    import -window "$player" "$artifacts/journey-bar-other-open.png"
+    shoot "$player" "$artifacts/journey-bar-other-open.png"
 
     # Ctrl+N: the naming dialog, answered with Return, writes the bookmark into that piece.
     xdotool windowfocus --sync "$player" key ctrl+n
@@ -81,7 +81,7 @@ scenario() {
     # The bookmark menu (key B) lists it.
     xdotool windowfocus --sync "$player" key b
     sleep 1
-    import -window root "$artifacts/journey-bookmark-menu.png"
+    shoot root "$artifacts/journey-bookmark-menu.png"
     xdotool key Escape
     sleep 0.5
 
