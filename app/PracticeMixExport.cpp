@@ -24,7 +24,11 @@ PracticeMixExport::Job PracticeMixExport::snapshot (const PlaybackEngine& player
     job.volumeDb = volumeDb;
     for (int i = 0; i < player.getNumTracks(); ++i)
         if (const auto* track = player.getTrack (i))
+        {
             job.gains[track->getFile().getFileName()] = track->effectiveGain();
+            if (player.isSeatPlacementOn())
+                job.seats[track->getFile().getFileName()] = { track->getSeatLeft(), track->getSeatRight() };
+        }
     if (player.isLoopEnabled())
     {
         job.loopLower = player.getLoopLower();
@@ -83,6 +87,15 @@ std::unique_ptr<PlaybackEngine> PracticeMixExport::makeEngine (const Job& job, j
     {
         error = job.pieceFolder.getFullPathName();
         return nullptr;
+    }
+    // The tracks are detached from the mix tree: each keeps the seat it plays from now.
+    if (! job.seats.empty())
+    {
+        for (int i = 0; i < engine->getNumTracks(); ++i)
+            if (auto* track = engine->getTrack (i))
+                if (const auto seat = job.seats.find (track->getFile().getFileName()); seat != job.seats.end())
+                    track->setSeatGains (seat->second.first, seat->second.second);
+        engine->setSeatPlacement (true);
     }
     // The piece's own rate, whatever the device runs at.
     engine->prepare (blockSize, engine->getPieceSampleRate());

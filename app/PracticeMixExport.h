@@ -34,6 +34,9 @@ public:
         PlaybackEngine::PieceSettings pieceSettings;
         /** The gain each file of the piece plays at now, by file name. */
         std::map<juce::String, float> gains;
+        /** While the player listens from a seat: each file's seat gains (left, right), by
+            file name; empty otherwise. */
+        std::map<juce::String, std::pair<float, float>> seats;
         int speedPercent = 0;
         float volumeDb = 0.0f;
         /** The loop range as proportions of the piece, when the loop is on; else -1. */

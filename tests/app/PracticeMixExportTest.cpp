@@ -2,6 +2,8 @@
 
 #include "app/PracticeMixExport.h"
 #include "audio/InstrumentMapper.h"
+#include "audio/SeatPlacement.h"
+#include "audio/StageLayout.h"
 #include "localisation/Captions.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "pieces/LibraryPaths.h"
@@ -58,6 +60,7 @@ struct ExportWorld
             node->setSolo (false);
         }
         player->getEngine().setLoopEnabled (false);
+        player->getEngine().setSeatPlacement (false);
         loader->closePiece();
         loader->setEngine (nullptr);
     }
@@ -162,6 +165,32 @@ TEST (PracticeMixExport, WritesWhatTheRenderToolWritesWithTheSameSettings)
     const int start = (int) (0.3 * rate); // after play's fade-in
     const auto ratio = quiet.getMagnitude (0, start, fifty) / full.getMagnitude (0, start, fifty);
     EXPECT_NEAR (ratio, std::pow (10.0f, -6.0f / PlaybackEngine::masterGainDivisor), 0.02f);
+}
+
+// Listening from a seat, the export places the stems as the player does: it writes what
+// quintara-render --seat writes from the same stage (the standard seating here), and the
+// seated mix differs from the centred one.
+TEST (PracticeMixExport, ListeningFromASeatIsExportedAsThePlayerPlacesIt)
+{
+    ExportWorld w;
+    auto& catalogue = *InstrumentMapper::getInstance();
+    SeatPlacement::apply (SeatPlacement::place (StageLayout::tilesFor (catalogue, nullptr)), catalogue);
+    juce::TemporaryFile centred (".wav"), seated (".wav"), rendered (".wav");
+    juce::String error;
+    ASSERT_TRUE (PracticeMixExport::renderNow (w.job (0, 0.0f), centred.getFile(), error).error.isEmpty()) << error;
+
+    w.player->getEngine().setSeatPlacement (true);
+    const auto job = w.job (0, 0.0f);
+    EXPECT_EQ (job.seats.size(), 3u);
+    ASSERT_TRUE (PracticeMixExport::renderNow (job, seated.getFile(), error).error.isEmpty()) << error;
+    ASSERT_EQ (w.renderTool (rendered.getFile(), { "--seat" }), 0);
+
+    const auto mix = readAll (seated.getFile());
+    EXPECT_EQ (differences (mix, readAll (rendered.getFile())), 0);
+    EXPECT_GT (differences (mix, readAll (centred.getFile())), mix.getNumSamples());
+    // The sides no longer match: the stems sit at different places.
+    const int start = (int) (0.3 * rate), span = (int) rate;
+    EXPECT_GT (std::abs (mix.getRMSLevel (0, start, span) - mix.getRMSLevel (1, start, span)), 0.005f);
 }
 
 // The chooser proposes the piece's name in the music folder; a file of another kind is
