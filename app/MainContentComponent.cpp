@@ -15,6 +15,7 @@
 #include "resources/Resources.h"
 #include "pieces/GlobalPieceLoader.h"
 #include "audio/InstrumentMapper.h"
+#include "audio/JackMessages.h"
 #include "localisation/AudioOutputState.h"
 #include "localisation/Captions.h"
 #include "localisation/SettingsManager.h"
@@ -309,6 +310,7 @@ void MainContentComponent::finishStart()
 
 void MainContentComponent::openOutput()
 {
+    JackMessages::quieten();
     const auto saved = AudioOutputState::load();
     setAudioChannels (0, 2, saved.get());
     if (saved == nullptr)

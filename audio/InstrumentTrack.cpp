@@ -167,8 +167,9 @@ bool InstrumentTrack::render (const juce::AudioSourceChannelInfo& info, bool wai
     master->getNextAudioBlock (info);
 
     auto& buffer = *info.buffer;
+    const float from = lastGain < 0.0f ? gain : lastGain;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        buffer.applyGainRamp (channel, info.startSample, info.numSamples, lastGain, gain);
+        buffer.applyGainRamp (channel, info.startSample, info.numSamples, from, gain);
     lastGain = gain;
 
     // The meter looks at the first 30 % of the block only.

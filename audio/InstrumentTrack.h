@@ -128,7 +128,9 @@ private:
     int storedMode = 1;
     juce::String refusal;
     float smoothedLeft = 0.0f, smoothedRight = 0.0f, peak = -1.0f;
-    float lastGain = 1.0f;
+    /** The gain the last block ended at; below 0 before the first block, which starts at
+        its own gain (a track muted before it ever played never sounds). */
+    float lastGain = -1.0f;
     std::atomic<float> fixedGain { -1.0f };
     double fileSampleRate = 0.0, deviceSampleRate = 0.0, pieceSampleRate = 0.0;
     std::atomic<int> sampleRate { 0 }, blockSize { 0 }, state { stopped };

@@ -30,6 +30,13 @@ set(QUINTARA_JUCE_DEFINITIONS
     JUCE_APPLICATION_NAME_STRING="Quintara"
     JUCE_APPLICATION_VERSION_STRING="1.1.3")
 
+# A JACK client of the player is named after it in the patchbay (only the device module
+# reads the name, so only it is compiled with it).
+get_target_property(quintara_device_sources juce::juce_audio_devices INTERFACE_SOURCES)
+list(FILTER quintara_device_sources INCLUDE REGEX "/juce_audio_devices\\.cpp$")
+set_source_files_properties(${quintara_device_sources}
+    PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Quintara\"")
+
 target_compile_definitions(quintara_juce
     PUBLIC ${QUINTARA_JUCE_DEFINITIONS}
     INTERFACE $<TARGET_PROPERTY:quintara_juce,COMPILE_DEFINITIONS>)

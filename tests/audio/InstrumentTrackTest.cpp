@@ -176,6 +176,36 @@ TEST (InstrumentTrack, AMutedInstrumentAdvancesInSilence)
     EXPECT_NEAR ((double) track.getPosition(), 3.0 * blockSize, 4.0);
 }
 
+// Muted before it ever played (a session or a bookmark restored at opening), or given a
+// fixed gain of 0 (a muted stem of an export): silent from the first block, with no ramp
+// down from full level.
+TEST (InstrumentTrack, ATrackSilencedBeforeItsFirstBlockNeverSounds)
+{
+    GeneratedPiece piece;
+    InstrumentMapper catalogue;
+    InstrumentTrack muted (piece.addStem ("033_horn.wav", 20 * blockSize, GeneratedPiece::constant (0.5f)));
+    InstrumentTrack fixed (piece.addStem ("001_flute.wav", 20 * blockSize, GeneratedPiece::constant (0.5f)));
+    auto* horn = catalogue.findInstrument ("033");
+    horn->attachTrack (&muted);
+    catalogue.refreshPresence();
+    horn->setMute (true);
+    fixed.setFixedGain (0.0f);
+    for (auto* track : { &muted, &fixed })
+    {
+        track->prepare (44100.0, blockSize);
+        track->resume();
+        EXPECT_EQ (renderOnce (*track).peak(), 0.0f) << track->getFile().getFileName();
+    }
+    // A half gain from the start is half from the first sample.
+    InstrumentTrack half (piece.addStem ("002_flute.wav", 20 * blockSize, GeneratedPiece::constant (0.5f)));
+    half.setFixedGain (0.5f);
+    half.prepare (44100.0, blockSize);
+    half.resume();
+    const auto block = renderOnce (half);
+    EXPECT_NEAR (block.at (0, 0), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (block.at (0, blockSize - 1), 0.25f, 1.0e-4f);
+}
+
 TEST (InstrumentTrack, MeterFormula)
 {
     GeneratedPiece piece;

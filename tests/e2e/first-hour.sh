@@ -173,7 +173,10 @@ scenario() {
     [ -n "$panel" ] || fail "Ctrl+P did not open the practice panel"
     sleep 0.5
     shoot "$panel" "$artifacts/first-hour-$lang-11-practice-panel.png"
-    xdotool windowfocus --sync "$panel" key Escape
+    # Escape as a keyboard types it, once the panel is shown and has the focus.
+    for _ in $(seq 1 25); do [ -n "$(visible "$(xdotool getwindowname "$panel")")" ] && break; sleep 0.2; done
+    xdotool windowfocus --sync "$panel"
+    xdotool key Escape
     for _ in $(seq 1 25); do
         [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] && break
         sleep 0.2
