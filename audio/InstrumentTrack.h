@@ -94,11 +94,12 @@ public:
     bool isSolo() const override;
     bool isSaveable() const override { return false; }
 
-    /** The seat gains the engine mixed the track's last block with; applied is false once
-        the track is mixed without them. The engine's audio thread only. */
+    /** The seat gains the engine mixes the track with, gliding towards the seat's (or
+        back to 1 when placement goes off); applied is false once the track is mixed
+        without them. The engine's audio thread only. */
     struct SeatMix
     {
-        float left = 1.0f, right = 1.0f;
+        juce::SmoothedValue<float> left { 1.0f }, right { 1.0f };
         bool applied = false;
     } seatMix;
 

@@ -57,6 +57,7 @@ void PlaybackEngine::prepare (int newBlockSize, double newSampleRate)
     deviceFrames = 0;
     deviceFramesOut.store (0);
     rampLength = juce::jmax (1, (int) std::lround (countInRampMs / 1000.0 * newSampleRate));
+    seatGlideSamples = juce::jmax (1, (int) std::lround (seatGlideMs / 1000.0 * newSampleRate));
     rampDone = rampLength;
     // The speed survives a new device.
     stretcher->setTempoPercent (tempoPercent);
@@ -630,12 +631,24 @@ void PlaybackEngine::mixTrack (InstrumentTrack& track, const juce::AudioSourceCh
     }
 
     // A mono track's one channel feeds both sides at their weights; a stereo track keeps
-    // its channels, each at its side's weight. Switching on or off glides over this block.
-    const float left = seated ? track.getSeatLeft() : 1.0f;
-    const float right = seated ? track.getSeatRight() : 1.0f;
-    accumulators.addFromWithRamp (0, 0, buffer.getReadPointer (0, info.startSample), n, g * seat.left, g * left);
-    accumulators.addFromWithRamp (1, 0, buffer.getReadPointer (rightChannel, info.startSample), n, g * seat.right, g * right);
-    seat = { left, right, seated };
+    // its channels, each at its side's weight. Switching on or off, and a move to another
+    // seat, glide over seatGlideMs (over the whole block when the block is longer).
+    if (! seat.applied)
+    {
+        for (auto* side : { &seat.left, &seat.right })
+        {
+            side->reset (seatGlideSamples);
+            side->setCurrentAndTargetValue (1.0f);
+        }
+    }
+    seat.left.setTargetValue (seated ? track.getSeatLeft() : 1.0f);
+    seat.right.setTargetValue (seated ? track.getSeatRight() : 1.0f);
+    const float leftFrom = seat.left.getCurrentValue(), rightFrom = seat.right.getCurrentValue();
+    const float leftTo = seat.left.skip (n), rightTo = seat.right.skip (n);
+    accumulators.addFromWithRamp (0, 0, buffer.getReadPointer (0, info.startSample), n, g * leftFrom, g * leftTo);
+    accumulators.addFromWithRamp (1, 0, buffer.getReadPointer (rightChannel, info.startSample), n, g * rightFrom, g * rightTo);
+    // Back at 1 on both sides, the track is mixed as without placement again.
+    seat.applied = seated || seat.left.isSmoothing() || seat.right.isSmoothing();
 }
 
 void PlaybackEngine::pullThroughStretcherInBlocks (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame)

@@ -248,6 +248,9 @@ public:
     static constexpr int maxPlayerBlocksPerDeviceBlock = 64;
     /** The music after a count-in rises over this many milliseconds. */
     static constexpr double countInRampMs = 2.0;
+    /** How long a track takes to reach a new seat, or to leave seat placement: whatever
+        the block size, never a click. */
+    static constexpr double seatGlideMs = 20.0;
 
 private:
     struct Command
@@ -339,6 +342,8 @@ private:
     double countInBeatFramesAtTempo1 = 0.0;
     bool loopJump = false, countInStarting = false, countInRelease = false, chained = false;
     int rampLength = 0, rampDone = 0, countInBeatsNow = 0;
+    /** seatGlideMs in samples at the prepared rate. */
+    int seatGlideSamples = 1;
     std::unique_ptr<TempoStretcher> stretcher;
 
     juce::AbstractFifo commandFifo { 256 };

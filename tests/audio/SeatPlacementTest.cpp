@@ -35,13 +35,14 @@ struct SeatsAtRest
 
 /** Plays a piece from its start and renders player blocks, calling before (when given)
     ahead of each; returns every block, channel by channel. */
-std::vector<float> render (const GeneratedPiece& piece, int blocks, const std::function<void (PlaybackEngine&, int)>& before = {})
+std::vector<float> render (const GeneratedPiece& piece, int blocks, const std::function<void (PlaybackEngine&, int)>& before = {},
+                           int size = blockSize)
 {
     InstrumentMapper::getInstance();
     PlaybackEngine engine;
-    BlockHarness<PlaybackEngine> h (engine, blockSize);
+    BlockHarness<PlaybackEngine> h (engine, size);
     engine.setOfflineRendering (true);
-    engine.prepare (blockSize, 44100.0);
+    engine.prepare (size, 44100.0);
     engine.loadFolder (piece.audioFolder(), {});
     engine.play();
 
@@ -52,7 +53,7 @@ std::vector<float> render (const GeneratedPiece& piece, int blocks, const std::f
             before (engine, b);
         h.block();
         for (int channel = 0; channel < 2; ++channel)
-            samples.insert (samples.end(), h.buffer.getReadPointer (channel), h.buffer.getReadPointer (channel) + blockSize);
+            samples.insert (samples.end(), h.buffer.getReadPointer (channel), h.buffer.getReadPointer (channel) + size);
     }
     engine.unload();
     return samples;
@@ -205,6 +206,8 @@ TEST (SeatPlacement, OffRendersBitForBitAsWithoutIt)
     EXPECT_EQ (std::memcmp (reference.data(), neverOn.data(), sizeof (float) * reference.size()), 0);
 
     constexpr int onAt = 20, offAt = 30;
+    const int glideBlocks = (int) std::ceil (PlaybackEngine::seatGlideMs / 1000.0 * 44100.0 / blockSize);
+    ASSERT_EQ (glideBlocks, 2);
     const auto flipped = render (piece, blocks, [] (PlaybackEngine& engine, int b) {
         if (b == onAt)
             engine.setSeatPlacement (true);
@@ -220,7 +223,45 @@ TEST (SeatPlacement, OffRendersBitForBitAsWithoutIt)
         {
             EXPECT_GT (juce::FloatVectorOperations::findMaximum (reference.data() + 2 * blockSize * b, 2 * blockSize), 0.1f);
         }
-        // On, and the one block that glides back, differ; every other block is the same.
-        EXPECT_EQ (sameBits (reference, flipped, b), b < onAt || b > offAt);
+        // On, and the blocks that glide back, differ; every other block is the same.
+        EXPECT_EQ (sameBits (reference, flipped, b), b < onAt || b >= offAt + glideBlocks);
+    }
+}
+
+// Switching placement on glides over 20 ms whatever the device's block: at 64 frames the
+// first block has gone only its share of the way, never the whole step (a click on a bass
+// moved to the edge); at 1024 the glide spans the block. A steady stem at the left edge
+// shows the right side's gain sample by sample: it falls steadily and arrives within a
+// block of the 20 ms.
+TEST (SeatPlacement, SwitchingOnGlidesOverTwentyMillisecondsAtEveryBlockSize)
+{
+    SeatsAtRest rest;
+    resetMixTree();
+    GeneratedPiece piece;
+    piece.addStem ("003_flute.wav", 200 * blockSize, GeneratedPiece::constant (0.25f), 1);
+    SeatPlacement::apply (SeatPlacement::place ({ { "INSTRUMENT_003", { 0, 14, 1, 1 } } }), *InstrumentMapper::getInstance());
+
+    const int glide = (int) std::lround (PlaybackEngine::seatGlideMs / 1000.0 * 44100.0);
+    constexpr int switchAt = 32768; // after the fade-in, on a block's start at every size
+    for (const int size : { 64, 256, 1024 })
+    {
+        SCOPED_TRACE (size);
+        const int blocks = (switchAt + glide) / size + 3;
+        const auto samples = render (piece, blocks, [size] (PlaybackEngine& engine, int b) {
+            engine.setSeatPlacement (b * size >= switchAt);
+        }, size);
+        // The right side at sample j of the piece.
+        auto right = [&] (int j) { return (double) samples[(size_t) (2 * size * (j / size) + size + j % size)]; };
+
+        const double before = right (switchAt - 1), after = before * rightWeight (-0.8);
+        ASSERT_NEAR (before, 0.25, 1.0e-3);
+        EXPECT_NEAR (right (switchAt), before, 1.0e-6);
+        // 64 samples in: at most its share of the 20 ms (plus a little for the longest block).
+        const double share = (before - right (switchAt + 63)) / (before - after);
+        EXPECT_GT (share, 0.0);
+        EXPECT_LT (share, 64.0 / glide + 0.01);
+        for (int j = switchAt; j < switchAt + glide + size; ++j)
+            ASSERT_LE (right (j + 1), right (j) + 1.0e-7) << j;
+        EXPECT_NEAR (right (switchAt + glide + size - 1), after, 1.0e-6);
     }
 }

@@ -530,7 +530,9 @@ TEST (BookmarkDocument, HostileTrainerValuesDropOnlyTheTrainers)
         const auto state = BookmarkDocument::readGlobalState (*document.root);
         EXPECT_EQ (state.trainers.has_value(), kept) << label;
         if (state.trainers.has_value())
+        {
             EXPECT_TRUE (LoopTrainer::isValid (*state.trainers)) << label;
+        }
         EXPECT_EQ (state.position, 5) << label;
         EXPECT_EQ (state.description, "d") << label;
         EXPECT_EQ (state.speedPercent, std::optional<int> (-10)) << label;

@@ -4,12 +4,17 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/mman.h>
 
 namespace
 {
-volatile int* volatile nowhere = nullptr;
-
-void writeThroughNull() { *nowhere = 1; }
+// A page that may not be touched: a real fault, without undefined behaviour for the
+// sanitizers to stop at first.
+void writeToAForbiddenPage()
+{
+    auto* page = (volatile int*) mmap (nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *page = 1;
+}
 
 void abortNow() { std::abort(); }
 
@@ -39,7 +44,7 @@ TEST (CrashReportDeathTest, AFatalSignalIsNamedWithTheStackAndStillEndsTheProces
         int signal;
         const char* named;
     } cases[] = {
-        { writeThroughNull, SIGSEGV, "segmentation fault \\(SIGSEGV\\)" },
+        { writeToAForbiddenPage, SIGSEGV, "segmentation fault \\(SIGSEGV\\)" },
         { abortNow, SIGABRT, "abort \\(SIGABRT\\)" },
         { busError, SIGBUS, "bus error \\(SIGBUS\\)" },
         { overflowTheStack, SIGSEGV, "segmentation fault \\(SIGSEGV\\)" },

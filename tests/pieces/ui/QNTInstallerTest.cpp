@@ -176,7 +176,7 @@ TEST (QNTInstallerOnScreen, PackagesHandedInDuringAnInstallationFollowItInOrder)
     EXPECT_EQ (dialogs.asked, juce::StringArray (told, told, missing, told));
     EXPECT_TRUE (replaceAsked.isEmpty()) << "the package handed in twice was installed twice";
 
-    for (const PieceId piece : { PieceId { false, "Brahms", "Brahms_Symphony_One" }, PieceId { false, "Mahler", "Mahler_Symphony_Five" },
+    for (const PieceId& piece : { PieceId { false, "Brahms", "Brahms_Symphony_One" }, PieceId { false, "Mahler", "Mahler_Symphony_Five" },
                                  PieceId { false, "Bruckner", "Bruckner_Symphony_Four" } })
         EXPECT_TRUE (PieceDataManager::hasMetadataFile (LibraryPaths::pieceFolder (piece))) << piece.pieceName;
     EXPECT_FALSE (LibraryPaths::pieceFolder ({ false, "Dvorak", "Dvorak_Symphony_Nine" }).exists());
