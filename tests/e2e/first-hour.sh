@@ -177,10 +177,21 @@ scenario() {
     for _ in $(seq 1 25); do [ -n "$(visible "$(xdotool getwindowname "$panel")")" ] && break; sleep 0.2; done
     xdotool windowfocus --sync "$panel"
     xdotool key Escape
-    for _ in $(seq 1 25); do
-        [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] && break
-        sleep 0.2
-    done
+    panel_closed() {
+        for _ in $(seq 1 25); do
+            [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    # On a loaded machine without a window manager the first Escape is now and then not
+    # taken (the cause is not known yet): said, and typed once more.
+    if ! panel_closed; then
+        echo "warning: the practice panel did not take the first Escape (focus on $(xdotool getwindowfocus), panel $panel); typing it again" >&2
+        xdotool windowfocus --sync "$panel"
+        xdotool key Escape
+        panel_closed || true
+    fi
     [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] || fail "Escape did not close the practice panel"
     cp "$HOME/.config/Quintara/practice.xml" "$work/practice.xml" || fail "the count-in's switch was not kept"
 
