@@ -76,7 +76,7 @@ scenario() {
     sleep 1
 
     # A bookmark of all that.
-    xdotool windowfocus --sync "$player" key ctrl+n
+    shortcut "$player" ctrl n
     local dialog
     dialog=$(find_window "New Bookmark" 10)
     [ -n "$dialog" ] || dialog=$(find_window "Nouveau signet" 5)
@@ -132,7 +132,7 @@ scenario() {
 
     # The practice mix of all that: Ctrl+E, a path typed into the chooser, Return. One
     # pass of the loop at 80 %, with the brass soloed and the strings muted.
-    xdotool windowfocus --sync "$player" key ctrl+e
+    shortcut "$player" ctrl e
     local chooser
     chooser=$(find_window "Export the practice mix" 10)
     [ -n "$chooser" ] || chooser=$(find_window "Exporter le mix de travail" 5)
@@ -166,7 +166,7 @@ scenario() {
     xdotool windowfocus --sync "$player" key shift+1
     sleep 0.5
     shoot "$player" "$artifacts/first-hour-$lang-10-spotlight.png"
-    xdotool windowfocus --sync "$player" key ctrl+p
+    shortcut "$player" ctrl p
     local panel
     panel=$(find_window "Practice tools" 10)
     [ -n "$panel" ] || panel=$(find_window "Outils de travail" 5)
@@ -177,27 +177,10 @@ scenario() {
     for _ in $(seq 1 25); do [ -n "$(visible "$(xdotool getwindowname "$panel")")" ] && break; sleep 0.2; done
     xdotool windowfocus --sync "$panel"
     xdotool key Escape
-    panel_closed() {
-        for _ in $(seq 1 25); do
-            [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] && return 0
-            sleep 0.2
-        done
-        return 1
-    }
-    # Now and then (about one run in ten, without a window manager) the panel does not
-    # take Escape although it has the focus; the cause is not known yet. That is said in
-    # the log, Escape is typed once more, and then the panel is closed as a window manager
-    # closes it, so that the rest of the hour is still tested.
-    if ! panel_closed; then
-        echo "warning: the practice panel did not take Escape (focus on $(xdotool getwindowfocus), panel $panel); typing it again" >&2
-        xdotool windowfocus --sync "$panel"
-        xdotool key Escape
-        if ! panel_closed; then
-            echo "warning: the practice panel did not take the second Escape either: closed as a window manager closes it" >&2
-            close_as_window_manager "$panel"
-            panel_closed || true
-        fi
-    fi
+    for _ in $(seq 1 25); do
+        [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] && break
+        sleep 0.2
+    done
     [ -z "$(visible "Practice tools")$(visible "Outils de travail")" ] || fail "Escape did not close the practice panel"
     cp "$HOME/.config/Quintara/practice.xml" "$work/practice.xml" || fail "the count-in's switch was not kept"
 

@@ -29,6 +29,15 @@ visible() { # NAME
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true
 }
 
+# Types MODIFIER+KEY into window WID as a hand types a shortcut that opens a window: the
+# modifier is held a moment after the key. xdotool's own chord lets go of the modifier
+# 12 ms after the key, while the new window is still being mapped; JUCE then and now keeps
+# the modifier down for good (the new window's first Escape or Return arrives as
+# Ctrl+Escape, Ctrl+Return and is not taken).
+shortcut() { # WID MODIFIER KEY
+    xdotool windowfocus --sync "$1" keydown "$2" key "$3" sleep 0.2 keyup "$2"
+}
+
 # Prints the size of window WID as WIDTHxHEIGHT.
 shoot() { # WID FILE
     # A screenshot of one window. XGetImage refuses a window that reaches past the screen's

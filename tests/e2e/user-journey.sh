@@ -69,7 +69,7 @@ scenario() {
     shoot "$player" "$artifacts/journey-bar-other-open.png"
 
     # Ctrl+N: the naming dialog, answered with Return, writes the bookmark into that piece.
-    xdotool windowfocus --sync "$player" key ctrl+n
+    shortcut "$player" ctrl n
     local dialog
     dialog=$(find_window "New Bookmark" 10)
     [ -n "$dialog" ] || fail "Ctrl+N did not ask for a bookmark name"
