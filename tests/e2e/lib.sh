@@ -38,7 +38,6 @@ shortcut() { # WID MODIFIER KEY
     xdotool windowfocus --sync "$1" keydown "$2" key "$3" sleep 0.2 keyup "$2"
 }
 
-# Prints the size of window WID as WIDTHxHEIGHT.
 shoot() { # WID FILE
     # A screenshot of one window. XGetImage refuses a window that reaches past the screen's
     # edge ("Resource temporarily unavailable"): then the screen is taken, cut to the
@@ -59,6 +58,7 @@ shoot() { # WID FILE
     echo "no screenshot of the window $1: $2 is missing" >&2
 }
 
+# Prints the size of window WID as WIDTHxHEIGHT.
 window_size() { # WID
     xdotool getwindowgeometry "$1" | awk '/Geometry/ {print $2}'
 }
