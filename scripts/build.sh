@@ -7,4 +7,4 @@ shift
 if [ ! -f "$folder/build.ninja" ]; then
     cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$folder" -j 2
+cmake --build "$folder" -j "$(bash scripts/jobs.sh)"

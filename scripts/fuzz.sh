@@ -31,7 +31,7 @@ if [ ! -f "$folder/build.ninja" ]; then
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DQUINTARA_FUZZ=ON -DQUINTARA_BUILD_APP=OFF -DQUINTARA_BUILD_TESTS=OFF
 fi
-nice -n 19 cmake --build "$folder" -j 2 --target "quintara-fuzz-$target"
+nice -n 19 cmake --build "$folder" -j "$(bash scripts/jobs.sh)" --target "quintara-fuzz-$target"
 
 binary="$folder/tests/fuzz/quintara-fuzz-$target"
 seeds="tests/fuzz/corpus/$target"
