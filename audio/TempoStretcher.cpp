@@ -9,9 +9,9 @@ unsigned int TempoStretcher::stretchRateFor (double sampleRate) noexcept
     // keeps the pitch and the tempo exactly and only makes those windows shorter in time
     // (at 384 kHz by half: a sequence of 31 to 42 ms over the speed range, a seek window
     // near 9 ms, an overlap of 4 ms). Scaling the millisecond settings instead would
-    // give up SoundTouch's choice of them by tempo, and take its correlation search past
-    // the window lengths in samples it allows. The lower bound only keeps the cast
-    // defined: the player never gives a rate below 8 kHz.
+    // give up SoundTouch's choice of them by tempo, and run it at window lengths in
+    // samples longer than any it takes at its own highest rate. The lower bound only
+    // keeps a rate of 0 or below from wrapping in the cast: the player gives 8 kHz and up.
     return (unsigned int) juce::jlimit (1.0, maxStretchSampleRate, sampleRate);
 }
 

@@ -8,8 +8,9 @@
 
 /** A device type for AudioDeviceManager tests that need outputs without a sound card:
     "Fake" with the named stereo outputs, each offering the given rates (44.1, 48 and
-    96 kHz unless said) and buffers of 128, 256 and 512 frames. The devices open and report what they were opened with; they
-    call for sound only when a test asks them to (Device::render). */
+    96 kHz unless said) and buffers of 128, 256 and 512 frames. The devices open and
+    report what they were opened with; they call for sound only when a test asks them to
+    (Device::render). */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
