@@ -2,9 +2,24 @@
 
 #include <cmath>
 
+unsigned int TempoStretcher::stretchRateFor (double sampleRate) noexcept
+{
+    // WSOLA works on samples: the rate only turns SoundTouch's sequence, seek-window and
+    // overlap lengths from milliseconds into samples. A rate told lower than the device's
+    // keeps the pitch and the tempo exactly and only makes those windows shorter in time
+    // (at 384 kHz by half: a sequence of 31 to 42 ms over the speed range, a seek window
+    // near 9 ms, an overlap of 4 ms). Scaling the millisecond settings instead would
+    // give up SoundTouch's choice of them by tempo, and run it at window lengths in
+    // samples longer than any it takes at its own highest rate. The lower bound only
+    // keeps a rate of 0 or below from wrapping in the cast: the player gives 8 kHz and up.
+    return (unsigned int) juce::jlimit (1.0, maxStretchSampleRate, sampleRate);
+}
+
 TempoStretcher::TempoStretcher (double sampleRate, int blockSize, int maxBlockSize) : ring (blockSize, maxBlockSize)
 {
-    processor.setSampleRate ((unsigned int) sampleRate);
+    // Of the calls below only setSampleRate can throw (above maxStretchSampleRate), and
+    // putSamples only before a rate and the channels are set: neither can happen.
+    processor.setSampleRate (stretchRateFor (sampleRate));
     processor.setChannels (2);
     processor.setTempoChange (0.0);
     processor.setPitchSemiTones (0);

@@ -15,6 +15,9 @@
     timing; nothing is allocated after construction (SoundTouch's own buffers settle
     after the first blocks). Single-threaded: the audio thread makes every call; the
     playback engine hands the speed knob's requests over from the message thread.
+
+    Every device rate the player accepts (8 to 384 kHz) stretches: above SoundTouch's
+    limit the stretch runs as if at that limit (stretchRateFor), and nothing here throws.
 */
 class TempoStretcher
 {
@@ -49,8 +52,14 @@ public:
     bool isRequested() const noexcept { return requested; }
     int getFadeState() const noexcept { return fadeState; }
 
+    /** The rate SoundTouch is told for a device rate: the rate itself, up to the highest
+        one SoundTouch takes (it throws above). */
+    static unsigned int stretchRateFor (double sampleRate) noexcept;
+
     static constexpr int passThroughLimitPercent = 4;
     static constexpr int silentSwitchBlocks = 7;
+    /** The highest rate SoundTouch's TDStretch::setParameters accepts, in hertz. */
+    static constexpr double maxStretchSampleRate = 192000.0;
 
 private:
     soundtouch::SoundTouch processor;

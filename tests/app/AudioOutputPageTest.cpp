@@ -200,3 +200,49 @@ TEST (AudioOutputPage, ChangingTheOutputWhilePlayingKeepsThePiecePositionAndMix)
     EXPECT_FALSE (window->isPlayButtonShown());
     window->deviceManager.closeAudioDevice();
 }
+
+// An output that offers 352.8 and 384 kHz, saved at 384 kHz (the page saves any rate the
+// output offers): the player starts at that rate, above the 192 kHz SoundTouch takes, and
+// plays a piece, plain and at +20 %.
+TEST (AudioOutputPage, APlayerSavedAt384kHzStartsAndPlaysAtEverySpeed)
+{
+    ScopedHome home;
+    ScopedConfigHome config;
+    home.root.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type hw card 99 }\n");
+    Captions::load();
+    const PieceId id { false, "Test", "Test_High_Rate" };
+    const auto audio = LibraryPaths::pieceFolder (id).getChildFile ("Audio Files");
+    audio.createDirectory();
+    GeneratedPiece::writeWav (audio.getChildFile ("003_flute.wav"), 44100 * 20, GeneratedPiece::constant (0.1f), 2, 16, 44100.0);
+    AudioOutputState::file().getParentDirectory().createDirectory();
+    ASSERT_TRUE (AudioOutputState::file().replaceWithText (
+        R"(<DEVICESETUP deviceType="Fake" audioOutputDeviceName="Card A" audioDeviceRate="384000" audioDeviceBufferSize="512"/>)"));
+
+    struct Player
+    {
+        MainContentComponent* window = MainContentComponent::getInstance();
+        ~Player() { MainContentComponent::deleteInstance(); }
+    } player;
+    auto* window = player.window;
+    window->deviceManager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (
+        juce::StringArray { "Card A" }, juce::Array<double> { 44100.0, 48000.0, 96000.0, 192000.0, 352800.0, 384000.0 }));
+    window->finishStart();
+    auto* fake = dynamic_cast<FakeAudioDeviceType::Device*> (window->deviceManager.getCurrentAudioDevice());
+    ASSERT_NE (fake, nullptr);
+    EXPECT_EQ (fake->getCurrentSampleRate(), 384000.0);
+    auto& engine = InstrumentPlayer::getInstance()->getEngine();
+    EXPECT_EQ (engine.getSampleRate(), 384000.0);
+
+    GlobalPieceLoader::getInstance()->openPiece (id);
+    ASSERT_TRUE (GlobalPieceLoader::getInstance()->isPieceOpen());
+    window->setPlaying (true);
+    EXPECT_GT (fake->render (200), 0.05f);
+
+    engine.setTempoPercent (20);
+    engine.requestStretching (20);
+    fake->render (100);
+    ASSERT_TRUE (engine.getStretcher()->isActive());
+    EXPECT_EQ (engine.getStretcher()->getFadeState(), 0);
+    EXPECT_GT (fake->render (400), 0.05f);
+    window->deviceManager.closeAudioDevice();
+}

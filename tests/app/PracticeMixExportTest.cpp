@@ -22,7 +22,8 @@ namespace
 constexpr double rate = 44100.0;
 constexpr juce::int64 barLength = 22050; // four bars of half a second
 
-/** A store piece of three stems (flute, horn, violins) with four bars, open in the player. */
+/** A store piece of three stems (flute, horn, violins) with four bars of half a second,
+    recorded at pieceRate (44.1 kHz unless said), open in the player. */
 struct ExportWorld
 {
     ScopedHome home;
@@ -31,21 +32,22 @@ struct ExportWorld
     InstrumentPlayer* player = InstrumentPlayer::getInstance();
     GlobalPieceLoader* loader = GlobalPieceLoader::getInstance();
 
-    ExportWorld()
+    explicit ExportWorld (double pieceRate = rate)
     {
         const auto audio = folder.getChildFile ("Audio Files");
         audio.createDirectory();
-        auto sine = [] (double hz, float level) {
-            return [hz, level] (int channel, juce::int64 frame) {
-                return level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) frame / rate + channel);
+        auto sine = [pieceRate] (double hz, float level) {
+            return [hz, level, pieceRate] (int channel, juce::int64 frame) {
+                return level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) frame / pieceRate + channel);
             };
         };
-        GeneratedPiece::writeWav (audio.getChildFile ("001_flute.wav"), 4 * barLength, sine (440.0, 0.2f), 2, 16, rate);
-        GeneratedPiece::writeWav (audio.getChildFile ("033_horn.wav"), 4 * barLength, sine (220.0, 0.2f), 2, 16, rate);
-        GeneratedPiece::writeWav (audio.getChildFile ("077_violins.wav"), 4 * barLength, sine (660.0, 0.2f), 1, 16, rate);
+        const auto bar = (juce::int64) (pieceRate / 2.0);
+        GeneratedPiece::writeWav (audio.getChildFile ("001_flute.wav"), 4 * bar, sine (440.0, 0.2f), 2, 16, pieceRate);
+        GeneratedPiece::writeWav (audio.getChildFile ("033_horn.wav"), 4 * bar, sine (220.0, 0.2f), 2, 16, pieceRate);
+        GeneratedPiece::writeWav (audio.getChildFile ("077_violins.wav"), 4 * bar, sine (660.0, 0.2f), 1, 16, pieceRate);
         juce::String bars;
         for (int i = 0; i < 4; ++i)
-            bars << "<click sample=\"" << (juce::int64) i * barLength << "\" index=\"" << i + 1 << "\"/>";
+            bars << "<click sample=\"" << (juce::int64) i * bar << "\" index=\"" << i + 1 << "\"/>";
         folder.getChildFile ("QuinMeta.qntb").replaceWithText ("<PIECE_DATA><GLOBAL/><BARS>" + bars + "</BARS></PIECE_DATA>");
 
         loader->setEngine (&player->getEngine());
@@ -165,6 +167,53 @@ TEST (PracticeMixExport, WritesWhatTheRenderToolWritesWithTheSameSettings)
     const int start = (int) (0.3 * rate); // after play's fade-in
     const auto ratio = quiet.getMagnitude (0, start, fifty) / full.getMagnitude (0, start, fifty);
     EXPECT_NEAR (ratio, std::pow (10.0f, -6.0f / PlaybackEngine::masterGainDivisor), 0.02f);
+}
+
+// A piece recorded at 384 kHz, above the 192 kHz that SoundTouch takes, exports at its own
+// rate, plain and at +20 %: the flute alone at its pitch and level, every sample a number,
+// and the faster file shorter by the speed.
+TEST (PracticeMixExport, APieceRecordedAt384kHzExportsPlainAndFaster)
+{
+    constexpr double pieceRate = 384000.0;
+    ExportWorld w (pieceRate);
+    ASSERT_EQ (w.player->getEngine().getNumTracks(), 3);
+    for (auto* node : AudioController::allNodes())
+        if (node->getName() == "GROUP_HORNS" || node->getName() == "SECTION_STRINGS")
+            node->setMute (true);
+
+    int frames[2] = {};
+    for (int speed : { 0, 20 })
+    {
+        SCOPED_TRACE ("speed " + juce::String (speed) + " %");
+        juce::TemporaryFile exported (".wav");
+        juce::String error;
+        const auto result = PracticeMixExport::renderNow (w.job (speed, 0.0f), exported.getFile(), error);
+        ASSERT_TRUE (result.error.isEmpty()) << result.error << " " << error;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (exported.getFile().createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, pieceRate);
+        const auto mix = readAll (exported.getFile());
+        frames[speed == 0 ? 0 : 1] = mix.getNumSamples();
+        bool finite = true;
+        for (int c = 0; c < mix.getNumChannels(); ++c)
+            for (int i = 0; i < mix.getNumSamples(); ++i)
+                finite = finite && std::isfinite (mix.getSample (c, i));
+        EXPECT_TRUE (finite);
+
+        // Half a second from the middle, away from the fades.
+        const int span = (int) (pieceRate / 2.0), start = mix.getNumSamples() / 2 - span / 2;
+        ASSERT_GT (start, 0);
+        int crossings = 0;
+        for (int i = start + 1; i < start + span; ++i)
+            crossings += mix.getSample (0, i - 1) < 0.0f && mix.getSample (0, i) >= 0.0f ? 1 : 0;
+        EXPECT_NEAR (crossings * pieceRate / span, 440.0, 5.0);
+        EXPECT_NEAR (mix.getRMSLevel (0, start, span), 0.2f / std::sqrt (2.0f), 0.01f);
+    }
+    // Two seconds of piece, 1/1.2 of it at +20 %, after the same lead of silence.
+    EXPECT_GE (frames[0], (int) (2.0 * pieceRate));
+    EXPECT_NEAR ((double) (frames[0] - frames[1]) / pieceRate, 2.0 * (1.0 - 1.0 / 1.2), 0.06);
 }
 
 // Listening from a seat, the export places the stems as the player does: it writes what

@@ -692,3 +692,105 @@ TEST (PlaybackEngineDevice, QuickStepsMoveTheSeekTargetOnEveryDevice)
         EXPECT_LT (engine.getPosition() - before, (juce::int64) (0.25 * fileRate)) << name;
     }
 }
+
+//==============================================================================
+// Every device rate the player accepts, 8 to 384 kHz, beyond SoundTouch's 192 kHz too: a
+// 440 Hz tone of a 44.1 kHz piece plays at its pitch, and at +20 % it plays 1.2 times
+// as fast, still at 440 Hz.
+namespace
+{
+struct Passage
+{
+    double hertz = 0.0, rms = 0.0;
+    bool finite = true;
+    juce::int64 frames = 0;
+};
+
+/** Renders about that many seconds of device blocks and measures the left channel. */
+Passage listenTo (PlaybackEngine& engine, double deviceRate, double seconds)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    std::vector<float> left;
+    Passage heard;
+    while ((double) left.size() < seconds * deviceRate)
+    {
+        engine.renderDeviceBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                heard.finite = heard.finite && std::isfinite (block.getSample (channel, i));
+        left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+
+    int crossings = 0;
+    double energy = 0.0;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        crossings += i > 0 && left[i - 1] < 0.0f && left[i] >= 0.0f ? 1 : 0;
+        energy += (double) left[i] * left[i];
+    }
+    heard.frames = (juce::int64) left.size();
+    heard.hertz = crossings * deviceRate / (double) left.size();
+    heard.rms = std::sqrt (energy / (double) left.size());
+    return heard;
+}
+
+class PlaybackEngineRate : public ::testing::TestWithParam<double>
+{
+};
+} // namespace
+
+TEST_P (PlaybackEngineRate, PlaysAndStretchesAtThePiecesPitch)
+{
+    const double deviceRate = GetParam();
+    constexpr double tone = 440.0, level = 0.3;
+    GeneratedPiece piece;
+    piece.addStem ("001_a.wav", (juce::int64) (8 * rate), [] (int, juce::int64 frame) {
+        return (float) (level * std::sin (juce::MathConstants<double>::twoPi * tone * (double) frame / rate));
+    }, 1, 32);
+
+    InstrumentMapper::getInstance();
+    resetMixTree();
+    PlaybackEngine engine;
+    engine.setOfflineRendering (true);
+    engine.prepare (blockSize, deviceRate);
+    engine.loadFolder (piece.audioFolder(), {});
+    ASSERT_EQ (engine.getNumTracks(), 1);
+    juce::AudioBuffer<float> block (2, blockSize);
+    const auto* stretcher = engine.getStretcher();
+    auto settle = [&] (auto&& settling) {
+        for (int i = 0; i < 1000 && (i < 2 || settling()); ++i)
+            engine.renderDeviceBlock (juce::AudioSourceChannelInfo (&block, 0, blockSize));
+    };
+
+    // The pass-through, after play's fade-in: the tone as recorded.
+    engine.play();
+    settle ([&] { return engine.getFadeState() != 0; });
+    const auto plain = listenTo (engine, deviceRate, 1.0);
+    EXPECT_TRUE (plain.finite);
+    EXPECT_NEAR (plain.hertz, tone, 0.005 * tone);
+    EXPECT_NEAR (plain.rms, level / std::sqrt (2.0), 0.005);
+
+    // +20 %: the switch's fades, then SoundTouch fills before the measure starts.
+    engine.setTempoPercent (20);
+    engine.requestStretching (20);
+    settle ([&] { return ! stretcher->isActive() || stretcher->getFadeState() != 0; });
+    ASSERT_TRUE (stretcher->isActive());
+    listenTo (engine, deviceRate, 0.3);
+
+    // The piece samples read per output frame, counting what waits in SoundTouch's queues
+    // at both ends of the measure.
+    const auto positionBefore = engine.getPosition();
+    const auto queuedBefore = stretcher->framesBeforeNextInput();
+    const auto fast = listenTo (engine, deviceRate, 3.0);
+    const auto read = (double) (engine.getPosition() - positionBefore) * deviceRate / rate;
+    const auto out = (double) (fast.frames + stretcher->framesBeforeNextInput() - queuedBefore);
+    EXPECT_TRUE (fast.finite);
+    EXPECT_NEAR (read / out, 1.2, 0.01);
+    EXPECT_NEAR (fast.hertz, tone, 0.02 * tone);
+    EXPECT_NEAR (fast.rms, level / std::sqrt (2.0), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P (AcceptedDeviceRates, PlaybackEngineRate,
+                          ::testing::Values (8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 176400.0, 192000.0,
+                                             192001.0, 256000.0, 352800.0, 384000.0),
+                          [] (const ::testing::TestParamInfo<double>& info) { return std::to_string ((int) info.param) + "Hz"; });

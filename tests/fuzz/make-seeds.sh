@@ -58,6 +58,8 @@ put("settings", "practice-seat", '<PRACTICE><PIECE PIECE_NAME="Eroica" COMPOSER_
                                  '<PIECE PIECE_NAME="x" COMPOSER_NAME="y" SEAT="yes" COUNT_IN_BEATS="5"/><PIECE SEAT="1"/></PRACTICE>')
 put("settings", "audio", '<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="USB Audio, USB Audio; Direct hardware device without any conversions" '
                          'audioInputDeviceName="" audioDeviceRate="48000" audioDeviceBufferSize="256" audioDeviceOutChans="11"/>')
+put("settings", "audio-384k", '<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="USB Audio, USB Audio; Direct hardware device without any conversions" '
+                              'audioInputDeviceName="" audioDeviceRate="384000" audioDeviceBufferSize="512" audioDeviceOutChans="11"/>')
 put("settings", "audio-hostile", '<DEVICESETUP deviceType="JACK&#10;x" audioDeviceName="a&#7;b" audioDeviceRate="1e999" '
                                  'audioDeviceBufferSize="99999999999999999999" audioDeviceOutChans="1111111111111111111111111111111111111111111111111111111111111111111"/>')
 put("settings", "entity-self-reference", '<!DOCTYPE r [<!ENTITY a "X&a;">]><SETTINGS><LANGUAGE value="&a;"/></SETTINGS>')

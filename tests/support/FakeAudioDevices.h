@@ -7,14 +7,15 @@
 #include <utility>
 
 /** A device type for AudioDeviceManager tests that need outputs without a sound card:
-    "Fake" with the named stereo outputs, each offering 44.1, 48 and 96 kHz and buffers of
-    128, 256 and 512 frames. The devices open and report what they were opened with; they
-    call for sound only when a test asks them to (Device::render). */
+    "Fake" with the named stereo outputs, each offering the given rates (44.1, 48 and
+    96 kHz unless said) and buffers of 128, 256 and 512 frames. The devices open and
+    report what they were opened with; they call for sound only when a test asks them to
+    (Device::render). */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeAudioDeviceType (juce::StringArray outputNames)
-        : juce::AudioIODeviceType ("Fake"), names (std::move (outputNames)) {}
+    explicit FakeAudioDeviceType (juce::StringArray outputNames, juce::Array<double> sampleRates = { 44100.0, 48000.0, 96000.0 })
+        : juce::AudioIODeviceType ("Fake"), names (std::move (outputNames)), rates (std::move (sampleRates)) {}
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override { return wantInputNames ? juce::StringArray() : names; }
@@ -27,16 +28,17 @@ public:
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
     {
-        return names.contains (outputName) ? new Device (outputName) : nullptr;
+        return names.contains (outputName) ? new Device (outputName, rates) : nullptr;
     }
 
     struct Device : juce::AudioIODevice
     {
-        explicit Device (const juce::String& name) : juce::AudioIODevice (name, "Fake") {}
+        Device (const juce::String& name, juce::Array<double> sampleRates)
+            : juce::AudioIODevice (name, "Fake"), rates (std::move (sampleRates)) {}
 
         juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
         juce::StringArray getInputChannelNames() override { return {}; }
-        juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0, 96000.0 }; }
+        juce::Array<double> getAvailableSampleRates() override { return rates; }
         juce::Array<int> getAvailableBufferSizes() override { return { 128, 256, 512 }; }
         int getDefaultBufferSize() override { return 512; }
 
@@ -91,6 +93,7 @@ public:
         }
 
         juce::AudioIODeviceCallback* callback = nullptr;
+        juce::Array<double> rates;
         juce::BigInteger activeOutputs;
         double sampleRate = 44100.0;
         int bufferSize = 512;
@@ -99,4 +102,5 @@ public:
 
 private:
     juce::StringArray names;
+    juce::Array<double> rates;
 };

@@ -157,4 +157,8 @@ expect_seat "$work/seat-stored.wav" 19 14
 "$render" "$seat" "$work/seat-off.wav" > /dev/null
 cmp -s "$work/seat-off.wav" "$work/seat-plain.wav" || fail "a stored stage changed the render without --seat"
 
+# Every rate the tool takes, 8 to 384 kHz (SoundTouch's own limit is 192 kHz): a tone
+# at its pitch and level, plain and at +20 %, the faster pass shorter by the speed.
+/usr/bin/python3 "$here/../e2e/rate_render_check.py" "$render" "$work/rates"
+
 echo "render tool: errors reported, render equals the stem sum, modes 2 to 4 render like the plain piece"
