@@ -2,12 +2,16 @@
 
 #include "core/DesktopLauncher.h"
 #include "core/FileReplacement.h"
+#include "core/OutsideFile.h"
 
 namespace
 {
 bool writeIfChanged (const juce::File& file, const juce::String& text, bool& changed)
 {
-    if (file.existsAsFile() && file.loadFileAsString() == text)
+    // Read as outside data: a pipe in the entry's place would block the start-up in open.
+    const auto bytes = text.getNumBytesAsUTF8();
+    juce::MemoryBlock existing;
+    if (OutsideFile::read (file, bytes, existing) == OutsideFile::Problem::none && existing.matches (text.toRawUTF8(), bytes))
         return true;
 
     changed = true;

@@ -1,5 +1,7 @@
 #include "audio/AudioFileCheck.h"
 
+#include "core/RegularFileStream.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -90,10 +92,13 @@ juce::String AudioFileCheck::findUnreadableWavChunk (juce::InputStream& in, bool
 
 juce::String AudioFileCheck::findUnreadableStructure (const juce::File& file)
 {
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    // A pipe or a device in the file's place is not opened (its open could block for ever);
+    // no reader can open it either.
+    juce::String why;
+    const auto stream = RegularFileStream::open (file, RegularFileStream::Links::follow, why);
+    if (stream == nullptr)
         return {};
-    juce::BufferedInputStream in (stream, 4096);
+    juce::BufferedInputStream in (*stream, 4096);
 
     const auto size = in.getTotalLength();
     char magic[4] = {}, form[4] = {};
@@ -185,9 +190,11 @@ juce::String AudioFileCheck::findUnreadableStructure (const juce::File& file)
 
 juce::int64 AudioFileCheck::findSampleDataOffset (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    juce::String why;
+    const auto stream = RegularFileStream::open (file, RegularFileStream::Links::follow, why);
+    if (stream == nullptr)
         return -1;
+    auto& in = *stream;
 
     const auto size = in.getTotalLength();
     char magic[4] = {};

@@ -1,6 +1,7 @@
 #include "audio/DecodingReader.h"
 
 #include "audio/AudioFileCheck.h"
+#include "core/RegularFileStream.h"
 
 #include "audio/StoredSampleFormat.h"
 #include "core/StrictUtf8.h"
@@ -83,12 +84,15 @@ std::unique_ptr<DecodingReader> DecodingReader::openChecked (const juce::File& f
     formats.registerBasicFormats();
 
     // The format is chosen by the file's extension. The stream is buffered: a reader asks
-    // for a block's worth at a time, which would otherwise be a system call each.
+    // for a block's worth at a time, which would otherwise be a system call each. Only a
+    // regular file is opened: the file may have been replaced since the folder was listed,
+    // and a pipe's open would block the reading thread for ever.
     std::unique_ptr<juce::AudioFormatReader> reader;
     refusal = AudioFileCheck::findUnreadableStructure (file);
+    juce::String why;
     if (refusal.isEmpty())
         if (auto* format = formats.findFormatForFileExtension (file.getFileExtension()))
-            if (auto stream = file.createInputStream())
+            if (auto stream = RegularFileStream::open (file, RegularFileStream::Links::follow, why))
                 reader.reset (format->createReaderFor (new juce::BufferedInputStream (stream.release(), 65536, true), true));
 
     if (reader == nullptr)

@@ -50,7 +50,7 @@ cmake --build build-tsan -j "$jobs" --target quintara_engine_tests quintara_test
 stage "ThreadSanitizer tests"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-    -R "Concurrency|^(StereoImport|PieceDownloading|PieceDownloader|CatalogueFetcher|PackageInstaller|PieceDocuments|StoreWindow|ServerCommunication|Tutorial|Drawer|LibraryMenu|CurrentBookmarkList|PracticeMixExport|PracticeTools|PositionOverview)\."
+    -R "Concurrency|^(StereoImport|PieceDownloading|PieceDownloader|CatalogueFetcher|PackageInstaller|PieceDocuments|StoreWindow|ServerCommunication|Tutorial|Drawer|LibraryMenu|CurrentBookmarkList|PracticeMixExport|PracticeTools|PositionOverview|OverviewBuilder)\."
 # The installer's window exists only on a display.
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" env QUINTARA_ON_SCREEN=1 \
     build-tsan/tests/quintara_tests --gtest_filter="QNTInstallerOnScreen.*"

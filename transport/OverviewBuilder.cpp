@@ -1,6 +1,7 @@
 #include "transport/OverviewBuilder.h"
 
 #include "core/FileReplacement.h"
+#include "core/RegularFileStream.h"
 
 OverviewBuilder::OverviewBuilder (juce::Array<juce::File> stemFiles, int storedSampleMode, juce::File cache)
     : juce::Thread ("waveform overview"), files (std::move (stemFiles)), mode (storedSampleMode), cacheFile (std::move (cache))
@@ -11,7 +12,11 @@ OverviewBuilder::OverviewBuilder (juce::Array<juce::File> stemFiles, int storedS
 OverviewBuilder::~OverviewBuilder()
 {
     stop.store (true);
-    stopThread (10000);
+    signalThreadShouldExit();
+    // Nothing the threads do can block (the cache and the stems are opened as regular files
+    // only) and each of their reads checks the flag, so the wait is short. A thread killed by
+    // force would take the process with it.
+    stopThread (-1);
 }
 
 std::vector<std::shared_ptr<const WaveOverview::Stem>> OverviewBuilder::takeReady()
@@ -44,14 +49,35 @@ private:
 };
 } // namespace
 
+bool OverviewBuilder::readCache (juce::MemoryBlock& bytes) const
+{
+    // The cache folder is the user's: a pipe, a device or a link may sit in the file's place.
+    juce::String why;
+    auto in = RegularFileStream::open (cacheFile, RegularFileStream::Links::refuse, why);
+    if (in == nullptr || in->getSizeWhenOpened() > maxCacheBytes)
+        return false;
+
+    const auto size = (size_t) in->getSizeWhenOpened();
+    bytes.setSize (size);
+    for (size_t done = 0; done < size;)
+    {
+        if (stop.load())
+            return false;
+        const auto got = in->read (static_cast<char*> (bytes.getData()) + done, (int) juce::jmin (size - done, cacheReadBytes));
+        if (got <= 0)
+            return false; // shorter than when it was opened
+        done += (size_t) got;
+    }
+    return true;
+}
+
 void OverviewBuilder::run()
 {
     // What the cache holds, when it is a whole cache file; anything else is made again.
     std::vector<WaveOverview::Stem> cached;
-    if (cacheFile.existsAsFile() && cacheFile.getSize() <= maxCacheBytes)
     {
         juce::MemoryBlock bytes;
-        if (cacheFile.loadFileAsData (bytes))
+        if (readCache (bytes))
             if (auto stems = WaveOverview::parse (bytes.getData(), bytes.getSize()))
                 cached = std::move (*stems);
     }

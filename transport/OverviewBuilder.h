@@ -15,9 +15,12 @@
     it is there, and the cache file is written again when a stem had to be read (only
     then).
 
+    The cache file is read only when it is a regular file and not a link (a pipe in its place
+    would block the thread in open for ever); anything else is made again and replaced.
+
     The thread hands stems over under a short lock that the message thread takes only to
-    collect them (takeReady). Deleting the builder stops the threads within one read of
-    64 windows. */
+    collect them (takeReady). Deleting the builder stops the threads within one read: of
+    64 windows of a stem, or of cacheReadBytes of the cache file. */
 class OverviewBuilder : private juce::Thread
 {
 public:
@@ -36,9 +39,14 @@ public:
     static constexpr int maxThreads = 4;
     /** A cache file larger than this is not read (a 10-minute, 30-stem piece takes 4 MB). */
     static constexpr juce::int64 maxCacheBytes = 256 * 1024 * 1024;
+    /** The cache file is read in pieces of this many bytes, checking for a stop between. */
+    static constexpr size_t cacheReadBytes = 1024 * 1024;
 
 private:
     void run() override;
+    /** The cache file's bytes; false when it is not a regular file within maxCacheBytes, or
+        when the builder was stopped meanwhile. */
+    bool readCache (juce::MemoryBlock& bytes) const;
     void hand (std::shared_ptr<const WaveOverview::Stem> stem);
 
     const juce::Array<juce::File> files;

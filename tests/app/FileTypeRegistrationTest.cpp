@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/FileTypeRegistration.h"
+#include "core/OutsideFile.h"
+#include "../support/PipeWatchdog.h"
 #include "../support/ScopedFileSizeLimit.h"
 
 namespace
@@ -64,6 +66,25 @@ TEST (FileTypeRegistration, AFullDiskKeepsTheWholePreviousEntryAndSaysSo)
     }
     EXPECT_EQ (entry.loadFileAsString(), before);
     EXPECT_EQ (entry.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+// A pipe in the desktop entry's place is never opened (the start-up would wait in open for a
+// writer): the entry is written over it.
+TEST (FileTypeRegistration, APipeInTheEntrysPlaceIsReplacedWithoutBeingOpened)
+{
+    TempFolder home;
+    const auto entry = home.folder.getChildFile ("applications/quintara.desktop");
+    ASSERT_TRUE (entry.getParentDirectory().createDirectory());
+    PipeWatchdog pipe (entry, 5000);
+    ASSERT_TRUE (pipe.isReady());
+
+    EXPECT_TRUE (FileTypeRegistration::registerFileTypes (juce::File ("/opt/Quintara/Quintara"), home.folder, false));
+    pipe.stop();
+    EXPECT_FALSE (pipe.hadToRelease());
+    ASSERT_TRUE (OutsideFile::isRegularFile (entry));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (entry.loadFileAsData (bytes));
+    EXPECT_TRUE (bytes.toString().contains ("\nExec=\"/opt/Quintara/Quintara\" %f\n"));
 }
 
 TEST (FileTypeRegistration, AnUnwritableFolderFailsQuietly)

@@ -2,6 +2,7 @@
 
 #include "audio/WaveOverview.h"
 #include "../support/GeneratedPiece.h"
+#include "../support/PipeWatchdog.h"
 
 #include <cmath>
 
@@ -78,6 +79,18 @@ TEST (WaveOverview, RefusedFilesAndStopsGiveNothing)
     const auto file = piece.addStem ("005_long.wav", 44100 * 3, GeneratedPiece::constant (0.5f));
     const std::atomic<bool> stop { true };
     EXPECT_FALSE (WaveOverview::computeStem (file, 1, &stop).has_value());
+
+    // A stem replaced by a pipe after the piece was listed is refused without being opened
+    // (the overview's thread would wait in open for a writer, and quitting with it).
+    for (const char* name : { "006_pipe.wav", "007_pipe.aif", "008_pipe.flac" })
+    {
+        const auto fifo = piece.audioFolder().getChildFile (name);
+        PipeWatchdog pipe (fifo, 5000);
+        ASSERT_TRUE (pipe.isReady()) << name;
+        EXPECT_FALSE (WaveOverview::computeStem (fifo, 1).has_value()) << name;
+        pipe.stop();
+        EXPECT_FALSE (pipe.hadToRelease()) << name;
+    }
 }
 
 // The cache keeps what it was given; a stem is out of date once its file changes; and a
