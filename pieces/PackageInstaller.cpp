@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <cstdio>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -124,35 +126,146 @@ juce::File PackageInstaller::findPieceRoot (const juce::File& folder)
     return {};
 }
 
-void PackageInstaller::carryUserData (const juce::File& oldPiece, const juce::File& newPiece)
+namespace
 {
-    for (const char* part : { "Bookmarks", "Resources/User" })
+/** The user's own data in a piece folder: what a replacement carries into the new piece. */
+constexpr const char* userDataParts[] = { "Bookmarks", "Resources/User" };
+
+/** How a carry of the user's data ended. */
+enum class Carry
+{
+    moved,  ///< all of it is in the new piece
+    undone, ///< a move failed, and what had moved is back in the old piece
+    stuck   ///< a move failed, and some of what had moved could not go back
+};
+
+juce::File inside (const juce::File& piece, const juce::String& part)
+{
+    return juce::File (piece.getFullPathName() + "/" + part);
+}
+
+/** Moves a folder of the user's into the new piece; when the new piece has it too, the
+    user's entries go into it one by one, in place of the package's of the same name. Each
+    move made is recorded, for undoing. False when something cannot move: a file where the
+    folder belongs, a failed rename, a name that is not UTF-8 (which cannot be named to
+    move it, and would be lost with the old piece). */
+bool carryFolder (const juce::File& from, const juce::File& to, std::vector<std::pair<juce::File, juce::File>>& moved)
+{
+    auto move = [&] (const juce::File& source, const juce::File& destination) {
+        if (! renameTo (source, destination))
+            return false;
+        moved.emplace_back (source, destination);
+        return true;
+    };
+
+    if (! exists (to))
     {
-        const juce::File from (oldPiece.getFullPathName() + "/" + part);
-        const juce::File to (newPiece.getFullPathName() + "/" + part);
+        const auto parent = to.getParentDirectory();
+        parent.createDirectory();
+        return kindOf (parent) == Kind::folder && move (from, to);
+    }
+    if (kindOf (to) != Kind::folder)
+        return false;
+
+    FolderListing::Options everything;
+    everything.links = everything.others = true;
+    int notText = 0;
+    const auto entries = FolderListing::list (from, everything, &notText);
+    if (notText > 0)
+        return false;
+    for (const auto& entry : entries)
+    {
+        const auto into = inside (to, entry.name);
+        if (exists (into))
+            into.deleteRecursively (false);
+        if (! move (entry.file, into))
+            return false;
+    }
+    return true;
+}
+
+Carry carry (const juce::File& oldPiece, const juce::File& newPiece)
+{
+    std::vector<std::pair<juce::File, juce::File>> moved;
+    for (const char* part : userDataParts)
+    {
+        const auto from = inside (oldPiece, part);
         if (kindOf (from) != Kind::folder)
             continue;
-
-        if (! exists (to))
+        if (! carryFolder (from, inside (newPiece, part), moved))
         {
-            to.getParentDirectory().createDirectory();
-            if (renameTo (from, to))
-                continue;
-        }
-        if (kindOf (to) != Kind::folder)
-            continue;
-
-        // Both have the folder: the user's entries go in, in place of the package's.
-        FolderListing::Options everything;
-        everything.links = everything.others = true;
-        for (const auto& entry : FolderListing::list (from, everything))
-        {
-            const juce::File into (to.getFullPathName() + "/" + entry.name);
-            if (exists (into))
-                into.deleteRecursively (false);
-            renameTo (entry.file, into);
+            bool allBack = true;
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+                allBack = renameTo (it->second, it->first) && allBack;
+            return allBack ? Carry::undone : Carry::stuck;
         }
     }
+    return Carry::moved;
+}
+
+/** The new piece goes and the hidden one takes its place again. */
+bool restoreReplaced (const juce::File& hidden, const juce::File& piece)
+{
+    piece.deleteRecursively (false);
+    return ! exists (piece) && renameTo (hidden, piece);
+}
+
+/** Before a new piece that a killed installation placed is given up: whatever of the
+    user's data that installation had already moved into it goes back into the hidden
+    piece. What the hidden piece still has stays as it is; what it lacks comes back from
+    the new piece, which cannot tell the user's entries from the package's, so a package's
+    own bookmarks may come back with them. False when something could not go back. */
+bool takeBackUserData (const juce::File& newPiece, const juce::File& hidden)
+{
+    for (const char* part : userDataParts)
+    {
+        const auto from = inside (newPiece, part);
+        const auto to = inside (hidden, part);
+        if (kindOf (from) != Kind::folder)
+            continue;
+        if (! exists (to))
+        {
+            const auto parent = to.getParentDirectory();
+            parent.createDirectory();
+            if (kindOf (parent) != Kind::folder || ! renameTo (from, to))
+                return false;
+            continue;
+        }
+        if (kindOf (to) != Kind::folder)
+            return false;
+        FolderListing::Options everything;
+        everything.links = everything.others = true;
+        int notText = 0;
+        for (const auto& entry : FolderListing::list (from, everything, &notText))
+        {
+            const auto into = inside (to, entry.name);
+            if (! exists (into) && ! renameTo (entry.file, into))
+                return false;
+        }
+        if (notText > 0)
+            return false;
+    }
+    return true;
+}
+
+/** The first of the names where a piece keeps the user's data ("Bookmarks", "Resources",
+    "Resources/User") that the piece holds as something else than a folder; empty when
+    there is none. Such a piece has no place for the user's data. */
+juce::String userDataClash (const juce::File& piece)
+{
+    for (const char* name : { "Bookmarks", "Resources", "Resources/User" })
+    {
+        const auto kind = kindOf (inside (piece, name));
+        if (kind != Kind::missing && kind != Kind::folder)
+            return name;
+    }
+    return {};
+}
+} // namespace
+
+bool PackageInstaller::carryUserData (const juce::File& oldPiece, const juce::File& newPiece)
+{
+    return carry (oldPiece, newPiece) == Carry::moved;
 }
 
 int PackageInstaller::settleInterruptedInstallations()
@@ -191,12 +304,16 @@ int PackageInstaller::settleInterruptedInstallations()
                 {
                     const juce::File hidden (aside.getFullPathName() + "/" + pieceName);
                     const juce::File piece (composerFolder.getFullPathName() + "/" + pieceName);
+                    // What cannot come back, or cannot give the user's data to the new piece, stays hidden.
                     if (! exists (piece))
-                        keepAside = ! renameTo (hidden, piece) || keepAside; // what cannot come back stays hidden
-                    else if (kindOf (piece) == Kind::folder)
-                        carryUserData (hidden, piece);
-                    else
+                        keepAside = ! renameTo (hidden, piece) || keepAside;
+                    else if (kindOf (piece) != Kind::folder)
                         keepAside = true;
+                    else if (const auto carried = carry (hidden, piece); carried == Carry::stuck)
+                        keepAside = true;
+                    else if (carried == Carry::undone)
+                        // The new piece has no place for the user's data: the hidden piece comes back.
+                        keepAside = ! (takeBackUserData (piece, hidden) && restoreReplaced (hidden, piece)) || keepAside;
                 }
                 if (! keepAside)
                 {
@@ -271,6 +388,12 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
         if (! copied)
             return fail (corruptedTitle, "the piece folder cannot be copied: " + copied.failure);
     }
+
+    // The user's bookmarks and documents of an installed piece go into these folders of the
+    // new one: a package that holds something else there is refused before anything is replaced.
+    if (const auto clash = userDataClash (root); clash.isNotEmpty())
+        return fail (corruptedTitle, "the package holds \"" + clash + "\" as a file, where a piece keeps the user's "
+                                         + (clash == "Bookmarks" ? "bookmarks" : "documents") + " in a folder");
 
     if (stopped())
         return fail (corruptedTitle, "cancelled");
@@ -351,7 +474,15 @@ PackageInstaller::Result PackageInstaller::install (const juce::File& package, c
 
     if (replacing)
     {
-        carryUserData (hidden, target);
+        const auto carried = carry (hidden, target);
+        if (carried != Carry::moved)
+        {
+            // The user's data stays with the installed piece, which comes back; when some of
+            // it cannot leave the new piece, both stay for settleInterruptedInstallations.
+            if (carried == Carry::undone && restoreReplaced (hidden, target))
+                aside.deleteRecursively (false);
+            return fail (corruptedTitle, "the user's bookmarks and documents cannot move into the new piece: the installed piece was kept");
+        }
         aside.deleteRecursively (false);
     }
 

@@ -22,9 +22,12 @@
     folder-name check and the target must lie inside its library. An installed piece of
     the same name is moved aside into a hidden ".replaced-*" folder of its composer folder
     and restored if anything fails; once the new piece is in place, the old one's
-    "Bookmarks" and "Resources/User" (the user's own data) move into it. A kill in between
-    is settled at the next start by settleInterruptedInstallations. One installation runs
-    at a time. Any thread (the metadata store is used under its lock).
+    "Bookmarks" and "Resources/User" (the user's own data) move into it. A package that
+    holds a file at one of those names, or at "Resources", is refused before anything is
+    replaced; when a move of the user's data fails, the old piece comes back with all of
+    it and the installation fails. A kill in between is settled at the next start (of the
+    player or of quintara-install) by settleInterruptedInstallations. One installation
+    runs at a time. Any thread (the metadata store is used under its lock).
 */
 class PackageInstaller
 {
@@ -69,14 +72,18 @@ public:
         before anything is installed. Scratch folders ("temp/install-*") are removed. A
         piece hidden in a ".replaced-*" folder comes back when its piece folder is missing;
         when the new piece is there, the hidden one's bookmarks and user documents move
-        into it (carryUserData) and the rest is removed. Returns how many
-        leftovers it settled. Any thread. */
+        into it (carryUserData) and the rest is removed; when they cannot, the new piece
+        gives back what of them had already moved into it, and is replaced by the hidden
+        one. What cannot be settled without losing the user's data stays hidden. Returns
+        how many leftovers it settled. Does nothing while another process installs (the
+        lock of the data folder). Any thread. */
     static int settleInterruptedInstallations();
 
     /** Moves the user's own data of an installed piece ("Bookmarks", "Resources/User")
         into the piece that replaces it; an entry of the same name in the new piece is
-        replaced by the user's. */
-    static void carryUserData (const juce::File& oldPiece, const juce::File& newPiece);
+        replaced by the user's. Returns whether all of it moved; when a move fails, what
+        had moved goes back into the old piece, and false is returned. */
+    static bool carryUserData (const juce::File& oldPiece, const juce::File& newPiece);
 
     static constexpr const char* corruptedTitle = "Your qnt file seems corrupted.";
     static constexpr const char* importErrorTitle = "An error occured during the import.";

@@ -125,6 +125,13 @@ put("archive", "tilde-first-name", archive([("~take.wav", "x"), ("Bookmarks/~", 
 put("archive", "deep-name", archive([("a/" * 2000 + "x", "x")]))
 PY
 
+# Packages that hold a file where an installed piece keeps the user's bookmarks or
+# documents (the installer refuses them; the archive reader unpacks them as they are).
+/usr/bin/python3 "$here/../tools/make_hostile_packages.py" "$work/packages" "$work"
+for name in file-bookmarks file-resources file-resources-user; do
+    cp "$work/packages/$name.qnt" "$corpus/archive/$name"
+done
+
 # Pictures: tiny real ones, and the hostile headers.
 python3 - "$corpus/picture" <<'PY'
 import os, struct, sys, zlib

@@ -267,3 +267,150 @@ TEST (PackageInstaller, SettlingLeftoversOfInterruptedInstallations)
     // Nothing left: a second start settles nothing.
     EXPECT_EQ (PackageInstaller::settleInterruptedInstallations(), 0);
 }
+
+namespace
+{
+/** A plain file at a name inside a piece where a folder belongs. */
+void putFileAt (const juce::File& piece, const juce::String& name)
+{
+    const auto file = piece.getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("a file, not a folder");
+}
+
+/** An installed piece of the first edition holding the user's own bookmark and document. */
+juce::File installFirstEdition (const ScopedHome& home)
+{
+    const auto first = writePiece (home.root.getChildFile ("v1/Bach_Suite_One.qnt"), {}, "first edition");
+    const auto installed = PackageInstaller::install (zipOf (first, "v1.qnt"));
+    EXPECT_TRUE (installed.ok) << installed.detail;
+    installed.folder.getChildFile ("Bookmarks").createDirectory();
+    installed.folder.getChildFile ("Bookmarks/mine.qntb").replaceWithText ("my bookmark");
+    installed.folder.getChildFile ("Resources/User").createDirectory();
+    installed.folder.getChildFile ("Resources/User/notes.txt").replaceWithText ("my notes");
+    installed.folder.getChildFile ("stale.txt").replaceWithText ("only in the first edition");
+    return installed.folder;
+}
+
+/** The first edition is in place as it was, with the user's data, and nothing is left aside. */
+void expectFirstEditionWhole (const juce::File& installed, const char* what)
+{
+    EXPECT_EQ (installed.getChildFile ("Audio Files/001_a.wav").loadFileAsString(), "first edition") << what;
+    EXPECT_TRUE (installed.getChildFile ("stale.txt").existsAsFile()) << what;
+    EXPECT_EQ (installed.getChildFile ("Bookmarks/mine.qntb").loadFileAsString(), "my bookmark") << what;
+    EXPECT_EQ (installed.getChildFile ("Resources/User/notes.txt").loadFileAsString(), "my notes") << what;
+    EXPECT_TRUE (hiddenAsides (installed.getParentDirectory()).isEmpty()) << what << ": " << hiddenAsides (installed.getParentDirectory()).joinIntoString (", ");
+    EXPECT_TRUE (LibraryPaths::dataFolder().getChildFile ("temp").findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()) << what;
+}
+
+/** Where a piece keeps the user's data, each held by a package as a file. */
+constexpr const char* hostileLayouts[] = { "Bookmarks", "Resources", "Resources/User" };
+} // namespace
+
+// A package holding a file where a piece keeps the user's bookmarks or documents once
+// took their place: the old piece was deleted with them and the installation said it
+// had worked. Such a package is refused before the installed piece is touched.
+TEST (PackageInstaller, APackageWithAFileWhereTheUsersDataBelongsIsRefused)
+{
+    for (const char* hostile : hostileLayouts)
+    {
+        for (const bool asArchive : { true, false })
+        {
+            ScopedHome home;
+            const auto installed = installFirstEdition (home);
+            const auto second = writePiece (home.root.getChildFile ("v2/Bach_Suite_One.qnt"), {}, "second edition");
+            putFileAt (second, hostile);
+            const auto package = asArchive ? zipOf (second, "v2.qnt") : second;
+
+            int replacements = 0;
+            PackageInstaller::Options options;
+            options.beforeReplacing = [&] (const PieceId&) { ++replacements; };
+            const auto result = PackageInstaller::install (package, options);
+
+            const auto what = juce::String (hostile) + (asArchive ? " (archive)" : " (folder)");
+            EXPECT_FALSE (result.ok) << what;
+            EXPECT_EQ (result.title, PackageInstaller::corruptedTitle) << what;
+            EXPECT_TRUE (result.detail.contains ("\"" + juce::String (hostile) + "\" as a file")) << what << ": " << result.detail;
+            EXPECT_EQ (replacements, 0) << what << ": the installed piece was touched";
+            expectFirstEditionWhole (installed, what.toRawUTF8());
+        }
+    }
+}
+
+// When a move of the user's data into the new piece fails, whatever had already moved goes
+// back, the installed piece comes back whole and the installation fails. The move is made
+// to fail by a file put where the new piece's folder is, after the package was checked
+// (beforeReplacing runs just before the installed piece steps aside): rename(2) refuses to
+// put a folder there whoever runs it, root included.
+TEST (PackageInstaller, WhenTheUsersDataCannotMoveTheInstalledPieceComesBack)
+{
+    const struct
+    {
+        const char* occupied;
+        const char* what;
+    } cases[] = {
+        { "Bookmarks", "the first move fails" },
+        { "Resources/User", "the second move fails, after the bookmarks went into the new piece" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedHome home;
+        const auto installed = installFirstEdition (home);
+        const auto second = writePiece (home.root.getChildFile ("v2/Bach_Suite_One.qnt"), {}, "second edition");
+        second.getChildFile ("Bookmarks").createDirectory();
+        second.getChildFile ("Bookmarks/package.qntb").replaceWithText ("the package's bookmark");
+        const auto package = zipOf (second, "v2.qnt");
+
+        bool occupied = false;
+        PackageInstaller::Options options;
+        options.beforeReplacing = [&] (const PieceId&) {
+            for (const auto& entry : juce::RangedDirectoryIterator (LibraryPaths::dataFolder().getChildFile ("temp"), true,
+                                                                    "Bach_Suite_One.qnt", juce::File::findDirectories))
+            {
+                const auto into = entry.getFile().getChildFile (c.occupied);
+                into.deleteRecursively();
+                putFileAt (entry.getFile(), c.occupied);
+                occupied = into.existsAsFile();
+            }
+        };
+        const auto result = PackageInstaller::install (package, options);
+
+        ASSERT_TRUE (occupied) << c.what << ": the new piece was not found in the scratch folder";
+        EXPECT_FALSE (result.ok) << c.what;
+        EXPECT_EQ (result.title, PackageInstaller::corruptedTitle) << c.what;
+        expectFirstEditionWhole (installed, c.what);
+        EXPECT_FALSE (installed.getChildFile ("Bookmarks/package.qntb").exists()) << c.what;
+    }
+}
+
+// An installation killed before the user's data moved, into a new piece that holds a file
+// where that data belongs (placed by an older installer, which did not refuse it): at the
+// next start the hidden old piece comes back with all of the user's data, including what
+// the killed installation had already moved into the new piece.
+TEST (PackageInstaller, SettlingAReplacementWithNoPlaceForTheUsersDataBringsTheOldPieceBack)
+{
+    for (const char* hostile : hostileLayouts)
+    {
+        ScopedHome home;
+        const auto composer = LibraryPaths::composerFolder (false, "Bach", true);
+        const auto hidden = writePiece (composer.getChildFile (".replaced-aa/Bach_Suite_One.qnt"), {}, "old edition");
+        const auto piece = writePiece (composer.getChildFile ("Bach_Suite_One.qnt"), {}, "new edition");
+        putFileAt (piece, hostile);
+        // The part that had a place in the new piece was already carried into it.
+        const bool bookmarksBlocked = juce::String (hostile) == "Bookmarks";
+        putFileAt (hidden, "Bookmarks/b.qntb");
+        putFileAt (hidden, "Resources/User/notes.txt");
+        const char* carried = bookmarksBlocked ? "Resources/User" : "Bookmarks";
+        ASSERT_TRUE (piece.getChildFile (carried).getParentDirectory().createDirectory());
+        ASSERT_TRUE (hidden.getChildFile (carried).moveFileTo (piece.getChildFile (carried))) << hostile;
+
+        EXPECT_EQ (PackageInstaller::settleInterruptedInstallations(), 1) << hostile;
+
+        EXPECT_EQ (piece.getChildFile ("Audio Files/001_a.wav").loadFileAsString(), "old edition") << hostile;
+        EXPECT_TRUE (piece.getChildFile ("Bookmarks/b.qntb").existsAsFile()) << hostile;
+        EXPECT_TRUE (piece.getChildFile ("Resources/User/notes.txt").existsAsFile()) << hostile;
+        EXPECT_TRUE (hiddenAsides (composer).isEmpty()) << hostile;
+        EXPECT_EQ (PackageInstaller::settleInterruptedInstallations(), 0) << hostile;
+    }
+}

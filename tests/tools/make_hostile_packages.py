@@ -50,6 +50,10 @@ def main():
     package(out / "absolute.qnt", good + [("/tmp/quintara-absolute.txt", b"out")])
     package(out / "composer-dotdot.qnt", [(f"{piece}/QuinMeta.qntb", meta("../..", "1"))])
     package(out / "long-name.qnt", good + [(f"{piece}/" + "n" * 300 + ".wav", b"x")])
+    # A file where an installed piece keeps the user's bookmarks or documents.
+    package(out / "file-bookmarks.qnt", good + [(f"{piece}/Bookmarks", b"not a folder")])
+    package(out / "file-resources.qnt", good + [(f"{piece}/Resources", b"not a folder")])
+    package(out / "file-resources-user.qnt", good + [(f"{piece}/Resources/User", b"not a folder")])
 
     link = io.BytesIO()
     with zipfile.ZipFile(link, "w") as z:

@@ -4,8 +4,9 @@
 // player's own installer, prints where it went and exits 0; on failure prints the
 // installer's message and exits 1. An installed piece of the same name is replaced (its
 // bookmarks and the user's documents kept) only when the user agrees: asked on a
-// terminal, or given --replace; otherwise it is kept and the tool exits 1. For people who
-// deploy pieces to many machines, and for tests.
+// terminal, or given --replace; otherwise it is kept and the tool exits 1. What an
+// installation killed half-way left (its scratch folder, a piece set aside) is settled
+// first. For people who deploy pieces to many machines, and for tests.
 
 #include "core/CommandLineArguments.h"
 #include "pieces/EngineObjects.h"
@@ -44,6 +45,10 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    // What a killed run (of this tool or of the player) left is settled first, as the player
+    // does when it starts; while another process installs, its scratch folder is its own.
+    PackageInstaller::settleInterruptedInstallations();
+
     const auto package = CommandLineArguments::absolutePath (arguments[0]);
     PackageInstaller::Options options;
     options.status = [] (const juce::String& text) { std::cout << text << std::endl; };
@@ -54,7 +59,12 @@ int main (int argc, char* argv[])
             return false;
         std::cout << PackageInstaller::replaceQuestion << " (" << LibraryPaths::displayName (piece) << ") [y/N] " << std::flush;
         std::string answer;
-        std::getline (std::cin, answer);
+        // An answer ended by end of input (Ctrl+D) leaves the terminal on the question's line.
+        if (! std::getline (std::cin, answer))
+        {
+            std::cout << std::endl;
+            return false;
+        }
         return answer == "y" || answer == "Y" || answer == "yes";
     };
     const auto result = PackageInstaller::install (package, options);
