@@ -213,6 +213,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
         int keyCode;
         bool harpsSoloed;
         const char* bookmark;
+        int modifiers = 0;
     };
     const Step steps[] = {
         { &french, '-', true, "" }, // the sixth key: the harps, the sixth section
@@ -221,7 +222,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
         { &french, 0xAD, false, "B second" },
         { &french, '+', false, "A first" }, // the keypad's plus
         { &french, '=', false, "B second" },
-        { &french, juce::KeyPress::numberPadSubtract, false, "A first" },
+        { &french, '+', false, "A first", juce::ModifierKeys::shiftModifier }, // Shift+=
         { &french, '6', true, "A first" }, // a digit (the keypad's) counts in every layout
         { &us, '6', false, "A first" },
         { &us, '-', false, "B second" }, // not a top-row key here: the bookmarks'
@@ -230,7 +231,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
     for (const auto& step : steps)
     {
         commands->getSectionShortcuts().currentLayout = [layout = step.layout] { return *layout; };
-        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (step.keyCode), window)) << step.keyCode;
+        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (step.keyCode, juce::ModifierKeys (step.modifiers), 0), window)) << step.keyCode;
         commands->keyStateChanged (false, window);
         EXPECT_EQ (harps->isSolo(), step.harpsSoloed) << step.keyCode;
         EXPECT_EQ (manager->getCurrentBookmark().name, step.bookmark) << step.keyCode;
