@@ -101,6 +101,8 @@ void PlaybackEngine::startFade (Action newAction, juce::int64 position, bool res
     pendingRestart = restart;
     seekLanded = false;
     loopJump = false;
+    // A fade that follows a play's before its music started leaves that start unplaced.
+    musicStartPending = false;
     fadeState.store ((int) FadeState::fadingOut);
 }
 
