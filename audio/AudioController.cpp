@@ -192,6 +192,13 @@ void AudioController::attachTrack (AudioController* track)
     track->parent = this;
     presence = true;
     ownsChildren = false;
+
+    // The track plays at its place in the tree from its first block: at the gains above
+    // it, and under its instrument's switches (which it reads through the instrument), a
+    // solo included, which the any-solo value must count.
+    track->inheritedGain.store (getOwnGain() * getInheritedGain(), std::memory_order_relaxed);
+    track->propagateGains();
+    refreshAnySolo();
 }
 
 void AudioController::detachTrack()

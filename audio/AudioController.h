@@ -33,7 +33,8 @@ public:
     virtual bool isSolo() const;
     virtual bool isMute() const;
 
-    /** Makes track this node's only child (the previous children are not deleted). */
+    /** Makes track this node's only child (the previous children are not deleted). The
+        track takes the gains above it and the any-solo value counts it at once. */
     void attachTrack (AudioController* track);
     /** Called by a track that goes away: no child, no presence. */
     void detachTrack();

@@ -59,15 +59,16 @@ MixRenderer::Result MixRenderer::render (PlaybackEngine& engine, const Settings&
                               : passFrames (engine.getLength() - startPosition, engine.getPieceSampleRate(), rate, settings.speedPercent);
 
     bool started = false;
-    // One pass: the sound comes out a little after play (its fade's silent blocks, the
-    // stretcher's delay); the pass is made that much longer, so it ends where the range
-    // ends.
+    // One pass: the range's first sample comes out a little after play (its fade's silent
+    // blocks, the stretcher's delay, a count-in), where the engine says; the pass is made
+    // that much longer, so it ends where the range ends, whatever the parts play there.
     const bool onePass = settings.end >= 0 && settings.seconds < 0.0;
-    bool sounding = ! onePass;
+    bool leadKnown = ! onePass;
     const auto passLimit = limit;
-    const auto maxLead = (juce::int64) rate;
+    const auto framesBeforePlay = engine.getDeviceFramesRendered();
+    int blocksBeforeLead = 0;
     engine.play();
-    while (result.frames < limit)
+    while (result.frames < limit || ! leadKnown)
     {
         if (hooks.beforeBlock)
             hooks.beforeBlock (result.frames);
@@ -75,17 +76,16 @@ MixRenderer::Result MixRenderer::render (PlaybackEngine& engine, const Settings&
         if (hooks.afterBlock)
             hooks.afterBlock (n);
 
-        const int count = (int) juce::jmin ((juce::int64) n, limit - result.frames);
-        if (! sounding)
+        // The music's first block is placed when it is rendered, before it comes out: the
+        // frames written until then are all lead. An engine that never starts (no track
+        // plays) gives the pass alone.
+        const auto musicStart = engine.getMusicStartFrame();
+        if (! leadKnown && (musicStart >= 0 || ++blocksBeforeLead >= maxSettleBlocks))
         {
-            int first = 0;
-            while (first < count && block.getSample (0, first) == 0.0f && block.getSample (1, first) == 0.0f)
-                ++first;
-            sounding = first < count || result.frames + count >= maxLead;
-            // A count-in's clicks come first: the pass starts after them.
-            const auto countIn = sounding && engine.getCountInBeats() > 0 ? engine.getLastCountInFrames() : 0;
-            limit = passLimit + juce::jmin (maxLead, result.frames + first) + countIn;
+            leadKnown = true;
+            limit = passLimit + (musicStart >= 0 ? juce::jmax ((juce::int64) 0, musicStart - framesBeforePlay) : 0);
         }
+        const int count = leadKnown ? (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, limit - result.frames) : n;
         if (! writer.writeFromAudioSampleBuffer (block, 0, count))
         {
             result.error = "write";

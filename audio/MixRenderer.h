@@ -32,8 +32,9 @@ public:
         juce::int64 start = -1;
         /** One pass up to here, in piece samples (the end of a loop range); below 0, up to
             the end of the piece. The pass is as long as the range at the speed, plus the
-            silence before the first sound (play's fade and the stretcher's delay, up to a
-            second) and the engine's count-in, when it counts in. */
+            engine's delay before the range's first sample comes out (play's fade and the
+            stretcher's delay, and the count-in, when it counts in), whatever the parts play
+            there. */
         juce::int64 end = -1;
         /** Exactly this many seconds of output instead (the engine's loop may repeat). */
         double seconds = -1.0;

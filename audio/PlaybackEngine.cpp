@@ -101,6 +101,8 @@ void PlaybackEngine::startFade (Action newAction, juce::int64 position, bool res
     pendingRestart = restart;
     seekLanded = false;
     loopJump = false;
+    // A fade that follows a play's before its music started leaves that start unplaced.
+    musicStartPending = false;
     fadeState.store ((int) FadeState::fadingOut);
 }
 
@@ -179,6 +181,8 @@ void PlaybackEngine::apply (const Command& command)
             // The loop is armed by play; starting outside it goes to its start first,
             // which is decided under the lock, where the tracks can be read.
             rangeActive.store (loopEnabled.load());
+            musicStartFrame.store (-1);
+            musicStartPending = false;
             startFade (Action::play, 0, true);
             seekLanded = true;
             jumpCheckPending = idle;
@@ -383,6 +387,12 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
         const bool wait = offline.load();
         const bool seated = seatPlacement.load (std::memory_order_relaxed);
 
+        if (musicStartPending)
+        {
+            musicStartPending = false;
+            musicStartsInBlock = chained;
+        }
+
         const auto referencePosition = tracks[(size_t) refIndex]->getPosition();
         for (size_t i = 0; i < tracks.size(); ++i)
         {
@@ -494,6 +504,8 @@ void PlaybackEngine::renderPiece (const juce::AudioSourceChannelInfo& info)
                         startPlayingOrCountIn (true);
                     else
                         fadeState.store ((int) FadeState::fadingIn);
+                    // A count-in places the music's start with its clicks.
+                    musicStartPending = fadeState.load() == (int) FadeState::fadingIn;
                     break;
 
                 case Action::none:
@@ -594,6 +606,18 @@ void PlaybackEngine::scheduleClicks (juce::int64 firstFrame)
     const auto first = firstFrame + stretcher->framesBeforeNextInput();
     countIn.start (first, countInBeatFramesAtTempo1 / stretcher->getTempoFactor(), countInBeatsNow);
     lastCountInFrames.store (countIn.getMusicStart() - first);
+    musicStartFrame.store (countIn.getMusicStart());
+}
+
+void PlaybackEngine::placeMusicStart (juce::int64 firstFrame)
+{
+    // The block just rendered is the music's first: its first sample leaves the stretcher
+    // after what waits in it.
+    if (musicStartsInBlock)
+    {
+        musicStartsInBlock = false;
+        musicStartFrame.store (firstFrame + stretcher->framesBeforeNextInput());
+    }
 }
 
 void PlaybackEngine::pullThroughStretcher (const juce::AudioSourceChannelInfo& info, juce::int64 firstFrame)
@@ -606,6 +630,7 @@ void PlaybackEngine::pullThroughStretcher (const juce::AudioSourceChannelInfo& i
         renderPiece (info);
         if (countInStarting)
             scheduleClicks (firstFrame);
+        placeMusicStart (firstFrame);
         stretcher->putBlock (buffer, info.startSample, n);
         playerBlocks.fetch_add (1, std::memory_order_relaxed);
         ++rendered;
@@ -664,6 +689,7 @@ void PlaybackEngine::pullThroughStretcherInBlocks (const juce::AudioSourceChanne
         renderPiece (player);
         if (countInStarting)
             scheduleClicks (firstFrame);
+        placeMusicStart (firstFrame);
         stretcher->putBlock (scratch, 0, m);
         playerBlocks.fetch_add (1, std::memory_order_relaxed);
         ++rendered;

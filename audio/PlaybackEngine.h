@@ -222,6 +222,11 @@ public:
     int getLoopPassesCompleted() const noexcept { return loopPasses.load(); }
     /** Device frames rendered since prepare. */
     juce::int64 getDeviceFramesRendered() const noexcept { return deviceFramesOut.load(); }
+    /** The device frame (counted as getDeviceFramesRendered counts) at which the first
+        sample of the latest play comes out: after play's fade and silent blocks, the
+        stretcher's delay and the count-in, when it counts in. -1 from the block that takes
+        the play until the block that decides it. */
+    juce::int64 getMusicStartFrame() const noexcept { return musicStartFrame.load(); }
 
     /** Audio thread, or a test between blocks. */
     TempoStretcher* getStretcher() noexcept { return stretcher.get(); }
@@ -287,6 +292,8 @@ private:
     /** A count-in has started in the player block just rendered: its clicks are placed,
         from the first frame of the device stretch being pulled. */
     void scheduleClicks (juce::int64 firstFrame);
+    /** The same for the music's first block after play's fade: its frame is kept. */
+    void placeMusicStart (juce::int64 firstFrame);
     /** The seek or play has landed: counts in when asked to, else fades in. */
     void startPlayingOrCountIn (bool countInWanted);
     /** A pause or a stop during a count-in: paused where the music would have started. */
@@ -320,7 +327,7 @@ private:
     std::atomic<bool> paused { true }, rangeActive { false };
     std::atomic<juce::int64> playerBlocks { 0 };
     std::atomic<int> countInBeats { 0 }, countInBeatHeard { 0 }, countInBeatsRunning { 0 }, loopPasses { 0 };
-    std::atomic<juce::int64> lastCountInFrames { 0 }, deviceFramesOut { 0 };
+    std::atomic<juce::int64> lastCountInFrames { 0 }, deviceFramesOut { 0 }, musicStartFrame { -1 };
 
     // The audio thread's own.
     Action action = Action::none;
@@ -341,6 +348,10 @@ private:
     juce::int64 lastPosition = -1;
     double countInBeatFramesAtTempo1 = 0.0;
     bool loopJump = false, countInStarting = false, countInRelease = false, chained = false;
+    // A play has faded in: the next player block that mixes the tracks starts the music
+    // (musicStartPending), and the device chain places that block's first sample
+    // (musicStartsInBlock).
+    bool musicStartPending = false, musicStartsInBlock = false;
     int rampLength = 0, rampDone = 0, countInBeatsNow = 0;
     /** seatGlideMs in samples at the prepared rate. */
     int seatGlideSamples = 1;

@@ -15,15 +15,17 @@ constexpr int shift = Mods::shiftModifier;
 
 Key key (int code, int modifiers = 0) { return Key (code, Mods (modifiers), 0); }
 
-/** JUCE's X11 peer gives the keypad's minus as the keysym "hyphen" rather than as its
-    numberPad code. */
+/** JUCE's X11 peer never gives the numberPad codes: it turns the keypad's keys into the
+    main keyboard's (its plus is "+", its digits are digits), and its minus into the keysym
+    "hyphen". Nor does it give the media keys' codes (playKey and the others): the table
+    holds only keys that the peer can deliver. */
 constexpr int keypadMinusOnX11 = 0xAD;
 
 std::vector<CommandTable::Command> makeTable()
 {
     using C = CommandTable;
     std::vector<C::Command> table {
-        { C::playPause, "KEYS_GROUP_PLAYING", "KEY_PLAY_PAUSE", { key (Key::spaceKey), key (Key::playKey) } },
+        { C::playPause, "KEYS_GROUP_PLAYING", "KEY_PLAY_PAUSE", { key (Key::spaceKey) } },
         { C::volumeUp, "KEYS_GROUP_PLAYING", "KEY_VOLUME_UP", { key (Key::upKey, ctrl) } },
         { C::volumeDown, "KEYS_GROUP_PLAYING", "KEY_VOLUME_DOWN", { key (Key::downKey, ctrl) } },
         // "=" is shifted on some layouts (a German keyboard's Shift+0), "+" on others.
@@ -49,8 +51,10 @@ std::vector<CommandTable::Command> makeTable()
     };
 
     const std::vector<C::Command> bookmarks {
-        { C::nextBookmark, "KEYS_GROUP_BOOKMARKS", "KEY_NEXT_BOOKMARK", { key ('-'), key (Key::numberPadSubtract), key (keypadMinusOnX11) } },
-        { C::previousBookmark, "KEYS_GROUP_BOOKMARKS", "KEY_PREVIOUS_BOOKMARK", { key ('='), key (Key::numberPadAdd), key ('+') } },
+        { C::nextBookmark, "KEYS_GROUP_BOOKMARKS", "KEY_NEXT_BOOKMARK", { key ('-'), key (keypadMinusOnX11) } },
+        // As for the speed: "=" and "+" with or without Shift, as the layout types them (the
+        // keypad's plus is an unshifted "+", a US keyboard's Shift+= a shifted one).
+        { C::previousBookmark, "KEYS_GROUP_BOOKMARKS", "KEY_PREVIOUS_BOOKMARK", { key ('='), key ('=', shift), key ('+'), key ('+', shift) } },
         { C::bookmarkMenu, "KEYS_GROUP_BOOKMARKS", "KEY_BOOKMARK_MENU", { key ('B') } },
         { C::newBookmark, "KEYS_GROUP_BOOKMARKS", "MENU_CREATE_BOOKMARK", { key ('N', ctrl) } },
         { C::overwriteBookmark, "KEYS_GROUP_BOOKMARKS", "MENU_OVERWRITE_CURRENT_BOOKMARK", { key ('S', ctrl) } },
@@ -331,8 +335,6 @@ juce::String CommandTable::describe (const juce::KeyPress& key) const
         name = getCaption ("KEY_NAME_TAB");
     else if (code == juce::KeyPress::backspaceKey)
         name = getCaption ("KEY_NAME_BACKSPACE");
-    else if (code == juce::KeyPress::playKey)
-        name = getCaption ("KEY_NAME_PLAY");
     else if (code == juce::KeyPress::rightKey)
         name = juce::String::charToString ((juce::juce_wchar) 0x2192);
     else if (code == juce::KeyPress::leftKey)

@@ -29,6 +29,10 @@ TEST (KeyListWindow, ListsEveryCommandWithTheLayoutsKeys)
         EXPECT_TRUE (rows.front().heading);
         EXPECT_EQ (rows.front().action, "Playing");
         EXPECT_EQ (shownFor (rows, "Next bookmark"), "-, Keypad -");
+        // Every key listed can be typed: "+" whether Shift types it or the keypad does, and
+        // no media key, which the X11 peer never gives.
+        EXPECT_EQ (shownFor (rows, "Previous bookmark"), "=, +");
+        EXPECT_EQ (shownFor (rows, "Play or pause"), "Space");
         EXPECT_EQ (shownFor (rows, "Solo on or off: HARPS"), "6");
         EXPECT_EQ (shownFor (rows, "Mute or unmute: WOODWINDS"), "Alt+1");
         EXPECT_EQ (shownFor (rows, "Spotlight on or off: HARPS"), "Shift+6");
@@ -49,7 +53,7 @@ TEST (KeyListWindow, ListsEveryCommandWithTheLayoutsKeys)
         EXPECT_EQ (shownFor (rows, "Solo ou fin du solo : HARPES"), "-");
         EXPECT_EQ (shownFor (rows, juce::String::fromUTF8 ("Couper ou r\xc3\xa9tablir : BOIS")), "Alt+&");
         EXPECT_EQ (shownFor (rows, "Projecteur sur ce pupitre ou fin : HARPES"), "Maj+-");
-        EXPECT_EQ (shownFor (rows, "Lecture ou pause"), "Espace, Touche lecture");
+        EXPECT_EQ (shownFor (rows, "Lecture ou pause"), "Espace");
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainContentComponent.h"
+#include "app/PracticeMixExport.h"
 #include "localisation/CommandTable.h"
 #include "audio/InstrumentMapper.h"
 #include "bookmarks/BookmarksManager.h"
@@ -11,7 +12,9 @@
 #include "views/ControllerWindowsContainer.h"
 #include "views/VisualisationWindow.h"
 #include "../support/GeneratedPiece.h"
+#include "../support/MessageLoop.h"
 #include "../support/ScopedHome.h"
+#include "../support/ScriptedDialogs.h"
 
 namespace
 {
@@ -213,6 +216,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
         int keyCode;
         bool harpsSoloed;
         const char* bookmark;
+        int modifiers = 0;
     };
     const Step steps[] = {
         { &french, '-', true, "" }, // the sixth key: the harps, the sixth section
@@ -221,7 +225,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
         { &french, 0xAD, false, "B second" },
         { &french, '+', false, "A first" }, // the keypad's plus
         { &french, '=', false, "B second" },
-        { &french, juce::KeyPress::numberPadSubtract, false, "A first" },
+        { &french, '+', false, "A first", juce::ModifierKeys::shiftModifier }, // Shift+=
         { &french, '6', true, "A first" }, // a digit (the keypad's) counts in every layout
         { &us, '6', false, "A first" },
         { &us, '-', false, "B second" }, // not a top-row key here: the bookmarks'
@@ -230,7 +234,7 @@ TEST (MainContentComponent, TheTopRowKeepsItsSectionsWhereItTypesABookmarkKey)
     for (const auto& step : steps)
     {
         commands->getSectionShortcuts().currentLayout = [layout = step.layout] { return *layout; };
-        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (step.keyCode), window)) << step.keyCode;
+        EXPECT_TRUE (commands->keyPressed (juce::KeyPress (step.keyCode, juce::ModifierKeys (step.modifiers), 0), window)) << step.keyCode;
         commands->keyStateChanged (false, window);
         EXPECT_EQ (harps->isSolo(), step.harpsSoloed) << step.keyCode;
         EXPECT_EQ (manager->getCurrentBookmark().name, step.bookmark) << step.keyCode;
@@ -327,5 +331,63 @@ TEST (MainContentComponent, AnOutputThatDoesNotPlayIsClosedAndNamed)
     EXPECT_TRUE (window->getOutputProblem().getText().contains ("\"" + name + "\"")) << window->getOutputProblem().getText();
     EXPECT_TRUE (window->getOutputProblem().getText().contains ("does not play"));
     EXPECT_EQ (window->deviceManager.getCurrentAudioDevice(), nullptr);
+    MainContentComponent::deleteInstance();
+}
+
+// An export renders on an engine of its own and needs no sound output: with none open yet,
+// and with the null output that the player closes for not playing, Ctrl+E (and the menu's
+// row, which asks the same command) is there once a piece is open and writes the file.
+TEST (MainContentComponent, ThePracticeMixExportNeedsNoOutput)
+{
+    Library library;
+    Captions::load();
+    ScriptedDialogs dialogs;
+    auto* window = MainContentComponent::getInstance();
+    auto* commands = CommandTable::getInstance();
+    auto* loader = GlobalPieceLoader::getInstance();
+    int ends = 0;
+    juce::File written;
+    PracticeMixExport::onFinished = [&] (const juce::File& file, const juce::String&) {
+        written = file;
+        ++ends;
+    };
+
+    auto exportTo = [&] (const juce::String& name) {
+        const auto out = library.home.root.getChildFile (name);
+        dialogs.replyFile (out);
+        EXPECT_TRUE (commands->canRun (CommandTable::exportMix)) << name;
+        EXPECT_TRUE (commands->invoke (CommandTable::exportMix)) << name;
+        const int before = ends;
+        MessageLoop::runUntil ([&] { return ends > before; }, 30000);
+        EXPECT_EQ (written, out) << name;
+        // The whole piece: a second of sound at 44.1 kHz, and the fade's lead.
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out));
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_GE (reader->lengthInSamples, 44100) << name;
+    };
+
+    // No output open yet (the window's start has not opened one).
+    EXPECT_FALSE (commands->canRun (CommandTable::exportMix)); // no piece
+    loader->openPiece (library.withBars);
+    ASSERT_EQ (window->deviceManager.getCurrentAudioDevice(), nullptr);
+    exportTo ("before the output.wav");
+
+    // ALSA's null device, closed by the player for racing.
+    window->finishStart();
+    if (window->deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        for (int i = 0; i < 120 && ! window->getOutputProblem().isVisible(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        ASSERT_EQ (window->deviceManager.getCurrentAudioDevice(), nullptr);
+    }
+    exportTo ("after the output closed.wav");
+
+    // A piece opened while no output plays.
+    loader->openPiece (library.userTake);
+    exportTo ("another piece.wav");
+
+    PracticeMixExport::onFinished = nullptr;
     MainContentComponent::deleteInstance();
 }

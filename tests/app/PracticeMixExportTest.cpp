@@ -32,19 +32,28 @@ struct ExportWorld
     InstrumentPlayer* player = InstrumentPlayer::getInstance();
     GlobalPieceLoader* loader = GlobalPieceLoader::getInstance();
 
-    explicit ExportWorld (double pieceRate = rate)
+    /** The three stems into pieceFolder's "Audio Files", recorded at pieceRate, every one
+        silent before restUntil. */
+    static void writeStems (const juce::File& pieceFolder, double pieceRate = rate, juce::int64 restUntil = 0)
     {
-        const auto audio = folder.getChildFile ("Audio Files");
+        const auto audio = pieceFolder.getChildFile ("Audio Files");
         audio.createDirectory();
-        auto sine = [pieceRate] (double hz, float level) {
-            return [hz, level, pieceRate] (int channel, juce::int64 frame) {
-                return level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) frame / pieceRate + channel);
+        auto sine = [pieceRate, restUntil] (double hz, float level) {
+            return [hz, level, pieceRate, restUntil] (int channel, juce::int64 frame) {
+                return frame < restUntil ? 0.0f
+                                         : level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) frame / pieceRate + channel);
             };
         };
         const auto bar = (juce::int64) (pieceRate / 2.0);
         GeneratedPiece::writeWav (audio.getChildFile ("001_flute.wav"), 4 * bar, sine (440.0, 0.2f), 2, 16, pieceRate);
         GeneratedPiece::writeWav (audio.getChildFile ("033_horn.wav"), 4 * bar, sine (220.0, 0.2f), 2, 16, pieceRate);
         GeneratedPiece::writeWav (audio.getChildFile ("077_violins.wav"), 4 * bar, sine (660.0, 0.2f), 1, 16, pieceRate);
+    }
+
+    explicit ExportWorld (double pieceRate = rate)
+    {
+        writeStems (folder, pieceRate);
+        const auto bar = (juce::int64) (pieceRate / 2.0);
         juce::String bars;
         for (int i = 0; i < 4; ++i)
             bars << "<click sample=\"" << (juce::int64) i * bar << "\" index=\"" << i + 1 << "\"/>";
@@ -214,6 +223,72 @@ TEST (PracticeMixExport, APieceRecordedAt384kHzExportsPlainAndFaster)
     // Two seconds of piece, 1/1.2 of it at +20 %, after the same lead of silence.
     EXPECT_GE (frames[0], (int) (2.0 * pieceRate));
     EXPECT_NEAR ((double) (frames[0] - frames[1]) / pieceRate, 2.0 * (1.0 - 1.0 / 1.2), 0.06);
+}
+
+// One pass of the loop lasts the range at the speed plus the engine's own delay before the
+// range's first sample comes out (play's fade, the stretcher), whatever the parts play:
+// a pass whose instruments rest for its first 0.6 s is exactly as long as one where they
+// sound from the start, and where they play it is the same, sample for sample, at the
+// same place. Without stretching, that delay is three blocks: two silent ones and the
+// pass-through's one, so the range's first sample is the output's frame 3 x 1024.
+TEST (PracticeMixExport, APassThatStartsWithRestsEndsWithTheRange)
+{
+    ExportWorld w;
+    const juce::int64 rest = (juce::int64) (0.6 * rate);
+    const auto resting = w.home.root.getChildFile ("Resting piece");
+    ExportWorld::writeStems (resting, rate, barLength + rest);
+
+    auto& engine = w.player->getEngine();
+    const auto length = (double) engine.getLength();
+    engine.setLoopRange ((double) barLength / length, (double) (3 * barLength) / length);
+    engine.setLoopEnabled (true);
+    juce::TemporaryFile sounding (".wav"), rests (".wav");
+
+    for (int speed : { 0, -20 })
+    {
+        juce::String error;
+        const auto job = w.job (speed, 0.0f);
+        auto restingJob = job;
+        restingJob.pieceFolder = resting;
+        ASSERT_TRUE (PracticeMixExport::renderNow (job, sounding.getFile(), error).error.isEmpty()) << error;
+        ASSERT_TRUE (PracticeMixExport::renderNow (restingJob, rests.getFile(), error).error.isEmpty()) << error;
+        const auto whole = readAll (sounding.getFile());
+        const auto rested = readAll (rests.getFile());
+        ASSERT_GT (whole.getNumSamples(), 0) << speed;
+        EXPECT_EQ (rested.getNumSamples(), whole.getNumSamples()) << speed;
+
+        const auto pass = MixRenderer::passFrames (2 * barLength, rate, rate, speed);
+        EXPECT_GT (whole.getNumSamples(), pass) << speed;
+        EXPECT_LT (whole.getNumSamples(), pass + (juce::int64) (0.3 * rate)) << speed;
+        // The rest is silent; the parts sound at its end and to the end of the pass.
+        const auto restOut = (int) ((double) rest / (1.0 + speed / 100.0));
+        EXPECT_LT (rested.getMagnitude (0, restOut - (int) (0.1 * rate)), 1.0e-6f) << speed;
+        const int fifty = (int) (0.05 * rate);
+        EXPECT_GT (rested.getMagnitude (rested.getNumSamples() - fifty, fifty), 0.05f) << speed;
+
+        if (speed != 0)
+            continue;
+        constexpr int lead = 3 * PracticeMixExport::blockSize;
+        EXPECT_EQ (whole.getNumSamples(), pass + lead);
+        // After the rest, the two passes are the same file.
+        int differing = 0;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = lead + (int) rest; i < juce::jmin (whole.getNumSamples(), rested.getNumSamples()); ++i)
+                differing += whole.getSample (channel, i) != rested.getSample (channel, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+        // The range's first bar, once faded in, is the stems' sum from the range's start:
+        // the flute and the horn on the left, in phase with their files.
+        const auto stems = [] (juce::int64 frame) {
+            const double t = (double) frame / rate;
+            return 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * t)
+                   + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)
+                   + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 660.0 * t);
+        };
+        double worst = 0.0;
+        for (int i = 13 * PracticeMixExport::blockSize; i < 13 * PracticeMixExport::blockSize + 2000; ++i)
+            worst = std::max (worst, std::abs ((double) whole.getSample (0, i) - stems (barLength + i - lead)));
+        EXPECT_LT (worst, 1.0e-3);
+    }
 }
 
 // Listening from a seat, the export places the stems as the player does: it writes what

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -221,6 +222,67 @@ TEST (PlaybackEngine, AFolderWithoutAudioGivesSilence)
     h.run (20);
     EXPECT_EQ (h.peak(), 0.0f);
     EXPECT_EQ (h.engine.getPosition(), 0);
+}
+
+// The mix tree keeps its state from piece to piece: the tracks of the next piece play at
+// their instruments' volumes, mutes and solos from their first block, not at 1 until a
+// volume moves. Each case sets the tree while the first piece plays, then opens a second
+// with the same instruments and measures its level after the fade-in: 0.5 from the piccolo
+// (001), 0.125 from the horn (033).
+TEST (PlaybackEngine, ANewPiecesTracksPlayAtTheMixTreesState)
+{
+    GeneratedPiece first, second;
+    for (auto* piece : { &first, &second })
+    {
+        piece->addStem ("001_a.wav", 200 * blockSize, GeneratedPiece::constant (0.5f));
+        piece->addStem ("033_b.wav", 200 * blockSize, GeneratedPiece::constant (0.125f));
+    }
+    const auto db = [] (float decibels) { return std::pow (10.0f, decibels / 20.0f); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (AudioController& piccolo)> set;
+        float heard;
+    };
+    const Case cases[] = {
+        { "nothing changed", [] (AudioController&) {}, 0.625f },
+        { "the piccolo at -12 dB", [] (AudioController& piccolo) { piccolo.volume = -12.0; }, 0.5f * db (-12.0f) + 0.125f },
+        { "its group at -6 dB, its section at -6 dB",
+          [] (AudioController& piccolo) {
+              piccolo.getParent()->volume = -6.0;
+              piccolo.getParent()->getParent()->volume = -6.0;
+          },
+          0.5f * db (-12.0f) + 0.125f },
+        { "the piccolo silent", [] (AudioController& piccolo) { piccolo.volume = -60.0; }, 0.125f },
+        { "the piccolo muted", [] (AudioController& piccolo) { piccolo.setMute (true); }, 0.125f },
+        { "the piccolo soloed", [] (AudioController& piccolo) { piccolo.setSolo (true); }, 0.5f },
+        { "the piccolo soloed at -6 dB",
+          [] (AudioController& piccolo) {
+              piccolo.setSolo (true);
+              piccolo.volume = -6.0;
+          },
+          0.5f * db (-6.0f) },
+    };
+    for (const auto& c : cases)
+    {
+        Harness h (first.audioFolder());
+        ASSERT_EQ (h.engine.getNumTracks(), 2);
+        h.engine.play();
+        h.run (20);
+        ASSERT_NEAR (h.first(), 0.625f, 1.0e-4f) << c.what;
+        c.set (*InstrumentMapper::getInstance()->findInstrument ("001"));
+
+        h.engine.loadFolder (second.audioFolder(), {});
+        ASSERT_EQ (h.engine.getNumTracks(), 2);
+        h.engine.play();
+        h.run (20);
+        EXPECT_NEAR (h.first(), c.heard, 1.0e-4f) << c.what;
+        EXPECT_NEAR (h.buffer.getRMSLevel (0, 0, blockSize), c.heard, 1.0e-4f) << c.what;
+        EXPECT_NEAR (h.buffer.getRMSLevel (1, 0, blockSize), c.heard, 1.0e-4f) << c.what;
+        h.engine.unload();
+    }
+    resetMixTree();
 }
 
 namespace

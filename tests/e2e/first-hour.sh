@@ -259,16 +259,16 @@ import subprocess
 mix = sys.argv[3]
 frames = int(subprocess.check_output(["soxi", "-s", mix]).decode())
 rate = int(subprocess.check_output(["soxi", "-r", mix]).decode())
-# The pass is as long as the range at 80 %, and the silence before the first sound: play's
-# fade and the stretcher's delay, and rests of the soloed brass at the start of bar 9 (the
-# renderer waits at most 1 s for a sound).
+# The pass is as long as the range at 80 %, and the engine's delay before the range's first
+# sample comes out: play's fade and the stretcher's delay, whatever the soloed brass plays
+# at the start of bar 9.
 expected = 1.25 * (bars[13] - bars[9])
-if not expected - 2 <= frames <= expected + rate + 2:
-    sys.exit(f"FAIL: the practice mix has {frames} frames, not 1.25 x bars 9 to 12 ({expected:.0f}) and a lead of at most 1 s")
+if not expected - 2 <= frames <= expected + 0.3 * rate:
+    sys.exit(f"FAIL: the practice mix has {frames} frames, not 1.25 x bars 9 to 12 ({expected:.0f}) and a lead under 0.3 s")
 peak = float(subprocess.run(["sox", mix, "-n", "stat"], capture_output=True, text=True).stderr.split("Maximum amplitude:")[1].split()[0])
 if peak < 0.01:
     sys.exit(f"FAIL: the practice mix is silent (peak {peak})")
-print(f"practice mix: {frames} frames at {rate} Hz (1.25 x bars 9 to 12 = {expected:.0f}, and {(frames - expected) / rate * 1000:.0f} ms before the sound), peak {peak:.3f}")
+print(f"practice mix: {frames} frames at {rate} Hz (1.25 x bars 9 to 12 = {expected:.0f}, and a lead of {(frames - expected) / rate * 1000:.0f} ms), peak {peak:.3f}")
 PY
 grep -q 'COUNT_IN="1"' "$work/practice.xml" || fail "K did not keep the count-in on in practice.xml: $(cat "$work/practice.xml")"
 echo "first hour ($lang): loop typed, speed, mix and views, a bookmark saved and recalled, the practice tools"

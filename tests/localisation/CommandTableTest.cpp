@@ -49,6 +49,92 @@ TEST (CommandTable, EveryKeyGivesOneCommandAndEveryCommandIsNamedInBothLanguages
                CommandTable::newBookmark);
 }
 
+namespace
+{
+/** Whether JUCE's X11 peer can give a key press this key code (handleKeyPressEvent in
+    juce_linux_XWindowSystem.cpp): a typed character (or, when that is a control character,
+    the key's symbol); Tab, Return, Escape and Backspace; the arrows, the page keys, Home,
+    End, Insert and Delete; F1 to F35. The keypad comes as the main keyboard's keys (its
+    minus as the symbol "hyphen", 0xAD), never as the numberPad codes, and no media key
+    (playKey, stopKey, ...) ever comes. */
+bool x11Delivers (int code)
+{
+    using K = juce::KeyPress;
+    for (int special : { K::tabKey, K::returnKey, K::escapeKey, K::backspaceKey, K::leftKey, K::rightKey, K::upKey, K::downKey,
+                         K::pageUpKey, K::pageDownKey, K::homeKey, K::endKey, K::insertKey, K::deleteKey })
+        if (code == special)
+            return true;
+    if (code >= K::F1Key && code <= K::F35Key)
+        return true;
+    constexpr int extendedCode = 0x10000000;
+    return code >= ' ' && (code & extendedCode) == 0;
+}
+} // namespace
+
+// The table lists only keys that can be typed: a key the window system never gives could
+// not run its command, and the key list would offer it all the same.
+TEST (CommandTable, EveryKeyCanBeTypedOnX11)
+{
+    for (const auto& command : CommandTable::commands())
+        for (const auto& k : command.keys)
+            EXPECT_TRUE (x11Delivers (k.getKeyCode())) << command.captionKey << ": " << k.getTextDescription() << " (code 0x"
+                                                       << juce::String::toHexString (k.getKeyCode()) << ")";
+
+    // The predicate itself: what the peer gives, and what it does not.
+    EXPECT_TRUE (x11Delivers (juce::KeyPress::spaceKey));
+    EXPECT_TRUE (x11Delivers (0xAD));
+    EXPECT_TRUE (x11Delivers (0xE9));
+    EXPECT_TRUE (x11Delivers (juce::KeyPress::F4Key));
+    for (int never : { juce::KeyPress::playKey, juce::KeyPress::stopKey, juce::KeyPress::numberPadAdd,
+                       juce::KeyPress::numberPadSubtract, juce::KeyPress::numberPad5 })
+        EXPECT_FALSE (x11Delivers (never)) << never;
+}
+
+// "=" and "+" step to the previous bookmark however the layout types them, as the X11 peer
+// hands them over: the keypad's plus, Shift+= on a US or French keyboard, the "+" key and
+// Shift+0 ("=") on a German one; "-" and the keypad's minus step to the next. A top-row
+// key still counts for its section first.
+TEST (CommandTable, TheBookmarkStepsAnswerEveryWayTheirCharactersAreTyped)
+{
+    const std::vector<Row> german { Row { '1', '2', '3', '4', '5', '6', '7', '8', '9', '0' },
+                                    Row { '!', '"', 0xA7, '$', '%', '&', '/', '(', ')', '=' } };
+    const int shift = juce::ModifierKeys::shiftModifier;
+    struct Case
+    {
+        const std::vector<Row>* layout;
+        juce::KeyPress pressed;
+        const char* what;
+        CommandTable::Id expected;
+    };
+    const Case cases[] = {
+        { &us, key ('='), "=", CommandTable::previousBookmark },
+        { &us, key ('+', shift), "Shift+= on a US keyboard", CommandTable::previousBookmark },
+        { &us, key ('+'), "the keypad's plus", CommandTable::previousBookmark },
+        { &french, key ('+', shift), "Shift+= on a French keyboard", CommandTable::previousBookmark },
+        { &german, key ('+'), "the plus key of a German keyboard", CommandTable::previousBookmark },
+        { &german, key ('=', shift), "Shift+0 on a German keyboard", CommandTable::previousBookmark },
+        { &us, key ('-'), "-", CommandTable::nextBookmark },
+        { &us, key (0xAD), "the keypad's minus", CommandTable::nextBookmark },
+        { &french, key (0xAD), "the keypad's minus on a French keyboard", CommandTable::nextBookmark },
+        { &german, key ('&', shift), "Shift+6 on a German keyboard (\"&\")", (CommandTable::Id) (CommandTable::spotlightSection1 + 5) },
+    };
+
+    auto& commands = *CommandTable::getInstance();
+    int owner = 0;
+    std::vector<CommandTable::Id> ran;
+    for (auto id : { CommandTable::previousBookmark, CommandTable::nextBookmark, (CommandTable::Id) (CommandTable::spotlightSection1 + 5) })
+        commands.bind (id, &owner, [&ran, id] { ran.push_back (id); });
+    for (const auto& c : cases)
+    {
+        Scope setting (Captions::english, *c.layout);
+        ran.clear();
+        EXPECT_TRUE (commands.keyPressed (c.pressed, nullptr)) << c.what;
+        commands.keyStateChanged (false, nullptr);
+        EXPECT_EQ (ran, std::vector<CommandTable::Id> { c.expected }) << c.what;
+    }
+    commands.unbind (&owner);
+}
+
 // A key runs its command only while one is bound and able to run; otherwise it is left to
 // whatever else takes it. Bindings belong to their owners.
 TEST (CommandTable, BoundCommandsRunAndTheOthersLeaveTheirKeys)
