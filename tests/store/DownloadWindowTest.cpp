@@ -270,9 +270,9 @@ TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
 
     ASSERT_EQ (ServerCommunication::getInstance()->login ("ada@example.org", "pw"), 0);
     warnings.clear();
-    // The first package comes a second late: on a fast machine it would otherwise be in
-    // before the next two clicks.
-    server.setConfig ("{\"packages\": {\"id2\": \"late\"}}");
+    // The server holds the first package until the queue has been looked at: answered at
+    // once, it could be in before the next two clicks.
+    server.setConfig ("{\"packages\": {\"id2\": \"held\"}}");
     for (const auto* id : { "id2", "id0", "id1" })
         clickDownload (id);
     EXPECT_EQ (content->getCurrentId(), "id2");
@@ -287,6 +287,7 @@ TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
     content->sortOrderChanged (2, false);
     EXPECT_EQ (content->getQueue(), (juce::StringArray { "id0", "id1" }));
 
+    server.setConfig ("{}");
     ASSERT_TRUE (pumpUntil ([this] { return content->getCurrentId().isEmpty() && content->getQueue().isEmpty(); }));
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
     for (const auto* id : { "id0", "id1", "id2" })
@@ -326,15 +327,24 @@ TEST_F (StoreWindow, TheClickThatSelectsARowOnlySelectsItAndTheNextOneDownloads)
     }
 
     // The button takes the next click; a row chosen from the keyboard offers it at once.
+    // The server holds the first package until the queue has been looked at: answered at
+    // once, it could be installed before the second click, which would then start id1
+    // instead of queueing it.
+    server.setConfig ("{\"packages\": {\"id2\": \"held\"}}");
     click ("id2");
     EXPECT_EQ (content->getCurrentId(), "id2");
     content->table.selectRow (rowOf ("id1"));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     click ("id1");
+    EXPECT_EQ (content->getCurrentId(), "id2");
     EXPECT_EQ (content->getQueue(), juce::StringArray ("id1"));
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
 
+    server.setConfig ("{}");
     ASSERT_TRUE (pumpUntil ([this] { return content->getCurrentId().isEmpty() && content->getQueue().isEmpty(); }));
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_TRUE (installed ("id2"));
+    EXPECT_TRUE (installed ("id1"));
 }
 
 TEST_F (StoreWindow, AFailedDownloadIsReportedAndTheQueueGoesOn)
