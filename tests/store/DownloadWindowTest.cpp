@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "localisation/Captions.h"
+#include "localisation/CommandTable.h"
 #include "pieces/LibraryPaths.h"
+#include "store/DownloadWindow.h"
 #include "store/DownloadWindowContent.h"
 #include "store/HttpClient.h"
 #include "store/LoginStore.h"
@@ -427,6 +429,46 @@ TEST_F (StoreWindow, SignUpShowsTheServersErrorBoxThenCreatesTheAccount)
         EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/purchase").isEmpty());
         EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/account").isEmpty());
     }
+}
+
+TEST_F (StoreWindow, EveryPressOfAKeyLetGoInBetweenActs)
+{
+    // The keys reach the window as the window system delivers them: each press, and each
+    // change of the keys' state (a release).
+    auto* commands = CommandTable::getInstance();
+    const int owner = 0;
+    int plays = 0, loops = 0;
+    commands->bind (CommandTable::playPause, &owner, [&] { ++plays; });
+    commands->bind (CommandTable::toggleLoop, &owner, [&] { ++loops; });
+    DownloadWindow window;
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+
+    // 'P' a press of Space, 'R' its release: a press after a release plays or pauses
+    // again however soon it comes; a press with none before it is the held key repeating.
+    const struct
+    {
+        const char* keys;
+        int plays;
+    } cases[] = { { "P", 1 }, { "PRP", 2 }, { "PRPRP", 3 }, { "PP", 1 }, { "PPRP", 2 } };
+    for (const auto& c : cases)
+    {
+        plays = 0;
+        for (const char* k = c.keys; *k != 0; ++k)
+        {
+            if (*k == 'P')
+                EXPECT_TRUE (window.keyPressed (space)) << c.keys;
+            else
+                window.keyStateChanged (false);
+        }
+        window.keyStateChanged (false);
+        EXPECT_EQ (plays, c.plays) << c.keys;
+    }
+
+    // The loop acts on what the store window does not show: its key is left alone here.
+    EXPECT_FALSE (window.keyPressed (juce::KeyPress ('l')));
+    window.keyStateChanged (false);
+    EXPECT_EQ (loops, 0);
+    commands->unbind (&owner);
 }
 
 TEST (Tutorial, ClosingOpensTheStoreWhetherOrNotTheUserLoggedIn)
