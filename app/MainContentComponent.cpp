@@ -257,9 +257,7 @@ void MainContentComponent::setUp()
 
     // The store windows answer the playing keys, the store's and the windows' (not the
     // bars, the loop or the bookmarks, which act on what they do not show).
-    storeWindows = std::make_unique<StoreWindows> ([] (const juce::KeyPress& key) {
-        return CommandTable::getInstance()->keyPressed (key, nullptr, CommandTable::answersInStoreWindows);
-    });
+    storeWindows = std::make_unique<StoreWindows>();
 
     // No device is not an error: the window works and stays silent. A device that does
     // not play is told above the strip (checkOutput).

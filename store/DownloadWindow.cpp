@@ -1,6 +1,7 @@
 #include "store/DownloadWindow.h"
 
 #include "localisation/Captions.h"
+#include "localisation/CommandTable.h"
 #include "resources/Resources.h"
 
 DownloadWindow::DownloadWindow (PieceDownloader::Installer installer)
@@ -74,5 +75,12 @@ void DownloadWindow::userTriedToCloseWindow()
 
 bool DownloadWindow::keyPressed (const juce::KeyPress& key)
 {
-    return forwardKey != nullptr && forwardKey (key);
+    auto* commands = CommandTable::getInstanceWithoutCreating();
+    return commands != nullptr && commands->keyPressed (key, this, CommandTable::answersInStoreWindows);
+}
+
+bool DownloadWindow::keyStateChanged (bool isKeyDown)
+{
+    auto* commands = CommandTable::getInstanceWithoutCreating();
+    return commands != nullptr && commands->keyStateChanged (isKeyDown, this);
 }

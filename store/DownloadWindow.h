@@ -5,12 +5,14 @@
 #include "store/DownloadWindowContent.h"
 #include "store/LookAndFeelDownload.h"
 
-#include <functional>
-
 /** The store window: a top-level window without a title bar, named "Download Window",
     holding the DownloadWindowContent, resizable at its border and moved by dragging its
     background. It is created hidden and lives until the main component goes.
-    Message thread.
+
+    The keys it does not use go to the command table, which answers here only the commands
+    the store windows answer (CommandTable::answersInStoreWindows); the key releases go
+    there too, so that a key pressed again after its release acts again instead of being
+    taken for the held key's repeat. Message thread.
 */
 class DownloadWindow : public juce::ResizableWindow
 {
@@ -23,13 +25,11 @@ public:
     /** Shows the window, or hides it when shown (the M key). */
     void toggle();
 
-    /** Key presses the window does not use; the main component's shortcuts. */
-    std::function<bool (const juce::KeyPress&)> forwardKey;
-
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
     /** The window system's close request hides the window, as its close button does. */
     void userTriedToCloseWindow() override;
     int getDesktopWindowStyleFlags() const override;

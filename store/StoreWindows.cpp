@@ -2,10 +2,9 @@
 
 #include "store/ServerCommunication.h"
 
-StoreWindows::StoreWindows (std::function<bool (const juce::KeyPress&)> forwardKey)
+StoreWindows::StoreWindows()
 {
     downloadWindow = std::make_unique<DownloadWindow>();
-    downloadWindow->forwardKey = std::move (forwardKey);
 
     auto showLogin = [this] (const juce::String& email, const juce::String& password) {
         downloadWindow->getContent().showLoggedIn (email, password);

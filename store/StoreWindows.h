@@ -3,8 +3,6 @@
 #include "store/DownloadWindow.h"
 #include "store/Tutorial.h"
 
-#include <functional>
-
 /** The store's windows as the player window holds them: the download window, created
     hidden, and the welcome window, with the links between them and the store connection
     (a stored or created login shows in the download window; closing the welcome window
@@ -14,8 +12,7 @@
 class StoreWindows
 {
 public:
-    /** forwardKey receives the key presses the download window does not use. */
-    explicit StoreWindows (std::function<bool (const juce::KeyPress&)> forwardKey);
+    StoreWindows();
     ~StoreWindows();
 
     /** Starts the version check and shows the welcome window when it is due. */

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "localisation/Captions.h"
+#include "localisation/CommandTable.h"
 #include "pieces/LibraryPaths.h"
+#include "store/DownloadWindow.h"
 #include "store/DownloadWindowContent.h"
 #include "store/HttpClient.h"
 #include "store/LoginStore.h"
@@ -270,9 +272,9 @@ TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
 
     ASSERT_EQ (ServerCommunication::getInstance()->login ("ada@example.org", "pw"), 0);
     warnings.clear();
-    // The first package comes a second late: on a fast machine it would otherwise be in
-    // before the next two clicks.
-    server.setConfig ("{\"packages\": {\"id2\": \"late\"}}");
+    // The server holds the first package until the queue has been looked at: answered at
+    // once, it could be in before the next two clicks.
+    server.setConfig ("{\"packages\": {\"id2\": \"held\"}}");
     for (const auto* id : { "id2", "id0", "id1" })
         clickDownload (id);
     EXPECT_EQ (content->getCurrentId(), "id2");
@@ -287,6 +289,7 @@ TEST_F (StoreWindow, ThreeQueuedDownloadsInstallInOrderWhateverTheSorting)
     content->sortOrderChanged (2, false);
     EXPECT_EQ (content->getQueue(), (juce::StringArray { "id0", "id1" }));
 
+    server.setConfig ("{}");
     ASSERT_TRUE (pumpUntil ([this] { return content->getCurrentId().isEmpty() && content->getQueue().isEmpty(); }));
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
     for (const auto* id : { "id0", "id1", "id2" })
@@ -326,15 +329,24 @@ TEST_F (StoreWindow, TheClickThatSelectsARowOnlySelectsItAndTheNextOneDownloads)
     }
 
     // The button takes the next click; a row chosen from the keyboard offers it at once.
+    // The server holds the first package until the queue has been looked at: answered at
+    // once, it could be installed before the second click, which would then start id1
+    // instead of queueing it.
+    server.setConfig ("{\"packages\": {\"id2\": \"held\"}}");
     click ("id2");
     EXPECT_EQ (content->getCurrentId(), "id2");
     content->table.selectRow (rowOf ("id1"));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     click ("id1");
+    EXPECT_EQ (content->getCurrentId(), "id2");
     EXPECT_EQ (content->getQueue(), juce::StringArray ("id1"));
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
 
+    server.setConfig ("{}");
     ASSERT_TRUE (pumpUntil ([this] { return content->getCurrentId().isEmpty() && content->getQueue().isEmpty(); }));
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_TRUE (installed ("id2"));
+    EXPECT_TRUE (installed ("id1"));
 }
 
 TEST_F (StoreWindow, AFailedDownloadIsReportedAndTheQueueGoesOn)
@@ -417,6 +429,46 @@ TEST_F (StoreWindow, SignUpShowsTheServersErrorBoxThenCreatesTheAccount)
         EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/purchase").isEmpty());
         EXPECT_TRUE (StoreTestServer::shared().requestsTo ("/account").isEmpty());
     }
+}
+
+TEST_F (StoreWindow, EveryPressOfAKeyLetGoInBetweenActs)
+{
+    // The keys reach the window as the window system delivers them: each press, and each
+    // change of the keys' state (a release).
+    auto* commands = CommandTable::getInstance();
+    const int owner = 0;
+    int plays = 0, loops = 0;
+    commands->bind (CommandTable::playPause, &owner, [&] { ++plays; });
+    commands->bind (CommandTable::toggleLoop, &owner, [&] { ++loops; });
+    DownloadWindow window;
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+
+    // 'P' a press of Space, 'R' its release: a press after a release plays or pauses
+    // again however soon it comes; a press with none before it is the held key repeating.
+    const struct
+    {
+        const char* keys;
+        int plays;
+    } cases[] = { { "P", 1 }, { "PRP", 2 }, { "PRPRP", 3 }, { "PP", 1 }, { "PPRP", 2 } };
+    for (const auto& c : cases)
+    {
+        plays = 0;
+        for (const char* k = c.keys; *k != 0; ++k)
+        {
+            if (*k == 'P')
+                EXPECT_TRUE (window.keyPressed (space)) << c.keys;
+            else
+                window.keyStateChanged (false);
+        }
+        window.keyStateChanged (false);
+        EXPECT_EQ (plays, c.plays) << c.keys;
+    }
+
+    // The loop acts on what the store window does not show: its key is left alone here.
+    EXPECT_FALSE (window.keyPressed (juce::KeyPress ('l')));
+    window.keyStateChanged (false);
+    EXPECT_EQ (loops, 0);
+    commands->unbind (&owner);
 }
 
 TEST (Tutorial, ClosingOpensTheStoreWhetherOrNotTheUserLoggedIn)

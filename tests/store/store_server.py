@@ -17,7 +17,7 @@ order, as [name, value] pairs) and status. Between requests the tests may change
                      "login_token": true,                  whether the login page has a token
                      "login_redirect": [307, "URL"],       POST /login answers this redirect
                      "trickle": ["/login", ...],           GETs answered at 2 bytes a second
-                     "packages": {"ID": "normal" | "endless" | "truncated" | "slow" | "late" | "forbidden"}}
+                     "packages": {"ID": "normal" | "endless" | "truncated" | "slow" | "held" | "forbidden"}}
     catalogue_failures  how many of the next catalogue requests fail (counts down)
     catalogue.xml   the catalogue
     packages/ID     the package of a catalogue id
@@ -26,7 +26,8 @@ Pages: GET /login (form with a CSRF token tied to the session cookie), POST /log
 (a redirect to /account when the login is right; POST /login-moved is the same),
 GET /account, GET /purchase (sign-up form), POST /account (sign-up: an error box for a
 known address, else a redirect to /account), GET /appver/win, GET /en/library.xml,
-GET /library/ID (only for a logged-in session), GET /to-http (a redirect to plain http),
+GET /library/ID (only for a logged-in session; a "held" package is logged when asked for
+and answered once config.json no longer holds it), GET /to-http (a redirect to plain http),
 GET /to-other (a redirect to the other origin).
 """
 import hashlib
@@ -249,6 +250,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         data = path.read_bytes()
         self.record(200)
+        # Held: nothing is answered until the test has looked at the state the request
+        # put the client in, and lets it go by changing the config.
+        while mode == "held":
+            time.sleep(0.01)
+            mode = read_json("config.json", {}).get("packages", {}).get(piece_id, "normal")
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         if mode != "endless":
@@ -260,9 +266,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(b"\0" * 65536)
             elif mode == "truncated":
                 self.wfile.write(data[: len(data) // 2])
-            elif mode == "late":
-                time.sleep(1.0)
-                self.wfile.write(data)
             elif mode == "slow":
                 for start in range(0, len(data), 16384):
                     self.wfile.write(data[start:start + 16384])
